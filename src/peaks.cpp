@@ -1,0 +1,168 @@
+// Moving peak data between per-spectrum vectors, per-spectrum two-column
+// matrices and flat columns with per-spectrum counts.
+#ifndef R_NO_REMAP
+#define R_NO_REMAP
+#endif
+#include <R.h>
+#include <Rinternals.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace {
+
+// Writes n values of x, starting at offset from, to dst as doubles.
+// Vectors of other types go through R's own coercion, so NA handling and
+// coercion warnings are exactly R's. Data are read through the read-only
+// pointer when R has one without materialising anything (ordinary vectors,
+// wrappers around them) and through a region otherwise (compact sequences),
+// so the caller's object is never expanded or duplicated.
+void copy_as_real(SEXP x, R_xlen_t from, R_xlen_t n, double *dst)
+{
+    SEXP real = x;
+    if (TYPEOF(x) != REALSXP)
+        real = PROTECT(Rf_coerceVector(x, REALSXP));
+    const double *src = static_cast<const double *>(DATAPTR_OR_NULL(real));
+    if (src != NULL)
+        std::memcpy(dst, src + from, n * sizeof(double));
+    else
+        REAL_GET_REGION(real, from, n, dst);
+    if (real != x)
+        UNPROTECT(1);
+}
+
+// One column of a packed matrix: the n values of x, then NA up to row nr.
+void fill_column(SEXP x, R_xlen_t n, double *cell, R_xlen_t nr)
+{
+    if (n > 0)
+        copy_as_real(x, 0, n, cell);
+    std::fill(cell + n, cell + nr, NA_REAL);
+}
+
+// Reads the dim attribute of x; false unless it holds exactly two values.
+// R itself only ever stores integer dims, so a dim of another type can only
+// have been forged and reads as NA.
+bool matrix_dims(SEXP x, int *nr, int *nc)
+{
+    SEXP dim = Rf_getAttrib(x, R_DimSymbol);
+    if (dim == R_NilValue || LENGTH(dim) != 2)
+        return false;
+    if (TYPEOF(dim) == INTSXP) {
+        // element access keeps a compact dim compact
+        *nr = INTEGER_ELT(dim, 0);
+        *nc = INTEGER_ELT(dim, 1);
+    } else {
+        *nr = *nc = NA_INTEGER;
+    }
+    return true;
+}
+
+} // namespace
+
+extern "C" SEXP C_pack_peaks(SEXP mz, SEXP intensity)
+{
+    if (Rf_isNull(mz) && Rf_isNull(intensity))
+        Rf_error("at least one of 'mz' and 'intensity' must be supplied");
+    if (!Rf_isNull(mz) && TYPEOF(mz) != VECSXP)
+        Rf_error("'mz' must be a list");
+    if (!Rf_isNull(intensity) && TYPEOF(intensity) != VECSXP)
+        Rf_error("'intensity' must be a list");
+    if (!Rf_isNull(mz) && !Rf_isNull(intensity) &&
+        XLENGTH(mz) != XLENGTH(intensity))
+        Rf_error("'mz' and 'intensity' must have the same length");
+    R_xlen_t n = Rf_isNull(mz) ? XLENGTH(intensity) : XLENGTH(mz);
+
+    // One dimnames object serves every matrix of the call.
+    SEXP colnames = PROTECT(Rf_allocVector(STRSXP, 2));
+    SET_STRING_ELT(colnames, 0, Rf_mkChar("mz"));
+    SET_STRING_ELT(colnames, 1, Rf_mkChar("intensity"));
+    SEXP dimnames = PROTECT(Rf_allocVector(VECSXP, 2));
+    SET_VECTOR_ELT(dimnames, 1, colnames);
+    SEXP result = PROTECT(Rf_allocVector(VECSXP, n));
+
+    for (R_xlen_t i = 0; i < n; i++) {
+        SEXP m = Rf_isNull(mz) ? R_NilValue : VECTOR_ELT(mz, i);
+        SEXP it = Rf_isNull(intensity) ? R_NilValue : VECTOR_ELT(intensity, i);
+        R_xlen_t nm = Rf_isNull(m) ? 0 : XLENGTH(m);
+        R_xlen_t ni = Rf_isNull(it) ? 0 : XLENGTH(it);
+        R_xlen_t nr = std::max(nm, ni);
+        // Matrix dimensions are ints: refuse rather than truncate.
+        if (nr > INT_MAX)
+            Rf_error("spectrum %lld has more than %d peaks", (long long) i + 1,
+                     INT_MAX);
+        SEXP peak = PROTECT(Rf_allocMatrix(REALSXP, (int) nr, 2));
+        double *cell = REAL(peak);
+        fill_column(m, nm, cell, nr);
+        fill_column(it, ni, cell + nr, nr);
+        Rf_setAttrib(peak, R_DimNamesSymbol, dimnames);
+        SET_VECTOR_ELT(result, i, peak);
+        UNPROTECT(1);
+    }
+    UNPROTECT(3);
+    return result;
+}
+
+extern "C" SEXP C_concat_peaks(SEXP peaks, SEXP column)
+{
+    if (TYPEOF(peaks) != VECSXP)
+        Rf_error("'peaks' must be a list");
+    int col = Rf_asInteger(column);
+    if (col == NA_INTEGER || col < 0)
+        Rf_error("'column' must be a non-negative integer");
+    R_xlen_t n = XLENGTH(peaks);
+    if (n == 0)
+        return Rf_allocVector(REALSXP, 0);
+
+    // Every shape is checked before anything is allocated or copied. The copy
+    // below trusts dim, which an S4 slot assignment or a tampered saved file
+    // can set to anything, so a dim claiming more cells than exist is refused.
+    R_xlen_t total = 0;
+    for (R_xlen_t i = 0; i < n; i++) {
+        SEXP x = VECTOR_ELT(peaks, i);
+        int nr, nc;
+        if (Rf_isNull(x))
+            continue;
+        if (!matrix_dims(x, &nr, &nc))
+            Rf_error("element %lld of 'peaks' is not a matrix", (long long) i + 1);
+        if (nr == NA_INTEGER || nc == NA_INTEGER || nr < 0 || nc < 0 ||
+            (R_xlen_t) nr * nc > Rf_xlength(x))
+            Rf_error("element %lld of 'peaks' has an invalid 'dim' attribute",
+                     (long long) i + 1);
+        total += nr;
+    }
+
+    SEXP result = PROTECT(Rf_allocVector(REALSXP, total));
+    double *out = REAL(result);
+    R_xlen_t pos = 0;
+    for (R_xlen_t i = 0; i < n; i++) {
+        SEXP x = VECTOR_ELT(peaks, i);
+        int nr, nc;
+        if (Rf_isNull(x) || !matrix_dims(x, &nr, &nc) || nr == 0)
+            continue;
+        if (col >= nc)
+            Rf_error("element %lld of 'peaks' has only %d column(s)",
+                     (long long) i + 1, nc);
+        // Columns are stored one after another; col * nr can pass 2^31.
+        copy_as_real(x, (R_xlen_t) col * nr, nr, out + pos);
+        pos += nr;
+    }
+    UNPROTECT(1);
+    return result;
+}
+
+extern "C" SEXP C_peak_lengths(SEXP peaks)
+{
+    if (TYPEOF(peaks) != VECSXP)
+        Rf_error("'peaks' must be a list");
+    R_xlen_t n = XLENGTH(peaks);
+
+    SEXP counts = PROTECT(Rf_allocVector(INTSXP, n));
+    int *count = INTEGER(counts);
+    for (R_xlen_t i = 0; i < n; i++) {
+        int nr, nc;
+        count[i] = matrix_dims(VECTOR_ELT(peaks, i), &nr, &nc) ? nr : 0;
+    }
+    UNPROTECT(1);
+    return counts;
+}
