@@ -1,0 +1,4 @@
+library(testthat)
+library(Velkora)
+
+test_check("Velkora")

@@ -1,0 +1,36 @@
+# Fixtures shared by the tests.
+
+# Random packed spectra: n spectra of 0 to max_peaks peaks, some NULL.
+random_peaks <- function(n, max_peaks = 40L, null_rate = 0.1) {
+    peaks <- lapply(seq_len(n), function(i) {
+        nr <- sample.int(max_peaks + 1L, 1L) - 1L
+        pack_peaks(list(sort(runif(nr, 100, 1000))), list(rexp(nr)))[[1L]]
+    })
+    peaks[runif(n) < null_rate] <- list(NULL)
+    peaks
+}
+
+# A copy of x whose dim claims whatever 'dim' says, set past R's own checks
+# the way an S4 slot assignment (or a tampered saved file) does. The slot
+# setter changes its argument in place, hence the fresh copy.
+forge_dim <- function(x, dim) {
+    methods::`slot<-`(unserialize(serialize(x, NULL)), "dim", check = FALSE,
+                      value = dim)
+}
+
+# Evaluates .Call on the routine's registered symbol in the interpreter (not
+# byte-compiled, so R checks the protection stack) and fails the test on any
+# "stack imbalance" warning.
+call_balanced <- function(routine, ...) {
+    symbol <- getFromNamespace(routine, "Velkora")
+    expr <- as.call(c(list(as.name(".Call"), symbol), list(...)))
+    withCallingHandlers(eval(expr), warning = function(w) {
+        if (grepl("stack imbalance", conditionMessage(w)))
+            stop("protection stack left unbalanced by ", routine)
+    })
+}
+
+# What .Internal(inspect()) prints for x, to tell compact and wrapped
+# vectors from materialised ones; reference counts, which any binding
+# changes, are left out.
+inspect <- function(x) gsub("REF\\([0-9]+\\)", "", capture.output(.Internal(inspect(x))))
