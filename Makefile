@@ -7,7 +7,7 @@ RLIBS   := R_LIBS=$(LIB)
 VERSION := $(shell sed -n 's/^Version: *//p' DESCRIPTION)
 TARBALL := Velkora_$(VERSION).tar.gz
 
-.PHONY: install demo test check document sanitize valgrind fuzz bench lint clean
+.PHONY: install demo test check document sanitize valgrind gctorture fuzz bench clean clean-objects
 
 install:
 	@mkdir -p $(LIB)
@@ -31,3 +31,49 @@ document:
 
 clean:
 	rm -rf $(LIB) Velkora.Rcheck Velkora_*.tar.gz src/*.o src/*.so
+
+# Memory checks. The sanitized build goes to a library of its own; R itself
+# is not instrumented, so the ASan runtime is preloaded into it.
+SAN_LIB   := $(CURDIR)/.lib-san
+SAN_FLAGS := -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+SAN_ENV   := R_LIBS=$(SAN_LIB) LD_PRELOAD=$(shell $(CXX) -print-file-name=libasan.so) \
+             ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1
+HOSTILE_CALLS  ?= 20000
+VALGRIND_CALLS ?= 1500
+FUZZ_SECONDS   ?= 60
+CLANGXX   ?= clang++-14
+RHOME     := $(shell $(R) RHOME)
+RINCLUDE  := $(shell $(R) CMD config --cppflags)
+RLINK     := -L$(RHOME)/lib -Wl,-rpath,$(RHOME)/lib -lR
+
+sanitize:
+	@mkdir -p $(SAN_LIB)
+	printf 'CXXFLAGS = -g -O1 $(SAN_FLAGS)\nLDFLAGS = $(SAN_FLAGS)\n' >$(SAN_LIB)/Makevars
+	R_MAKEVARS_USER=$(SAN_LIB)/Makevars $(R) CMD INSTALL --preclean --no-test-load \
+	  --library=$(SAN_LIB) . >$(SAN_LIB)/install.log 2>&1 || { cat $(SAN_LIB)/install.log; exit 1; }
+	$(SAN_ENV) $(RSCRIPT) tools/run-tests.R
+	$(SAN_ENV) $(RSCRIPT) tools/hostile.R $(HOSTILE_CALLS) 1
+	@$(MAKE) --no-print-directory clean-objects
+
+valgrind: install
+	$(RLIBS) $(R) -d "valgrind --error-exitcode=1 --leak-check=no --quiet" \
+	  --vanilla --no-echo -f tools/run-tests.R
+	$(RLIBS) $(R) -d "valgrind --error-exitcode=1 --leak-check=no --quiet" \
+	  --vanilla --no-echo -f tools/hostile.R --args $(VALGRIND_CALLS) 2
+
+gctorture: install
+	$(RLIBS) $(RSCRIPT) -e 'testthat::test_file("tests/testthat/test-gctorture.R", package = "Velkora", load_package = "installed", stop_on_failure = TRUE)'
+
+fuzz/build/fuzz_peaks: fuzz/fuzz_peaks.cpp src/peaks.cpp
+	@mkdir -p fuzz/build
+	$(CLANGXX) -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+	  -DR_HOME_DIR='"$(RHOME)"' $(RINCLUDE) fuzz/fuzz_peaks.cpp src/peaks.cpp $(RLINK) -o $@
+
+# New inputs go to fuzz/build/corpus; the committed seeds stay as they are.
+fuzz: fuzz/build/fuzz_peaks
+	@mkdir -p fuzz/build/corpus
+	fuzz/build/fuzz_peaks -max_total_time=$(FUZZ_SECONDS) -detect_leaks=0 -max_len=4096 \
+	  -rss_limit_mb=6000 -print_final_stats=1 fuzz/build/corpus fuzz/corpus
+
+clean-objects:
+	rm -f src/*.o src/*.so

@@ -22,9 +22,14 @@ forge_dim <- function(x, dim) {
 # byte-compiled, so R checks the protection stack) and fails the test on any
 # "stack imbalance" warning.
 call_balanced <- function(routine, ...) {
-    symbol <- getFromNamespace(routine, "Velkora")
-    expr <- as.call(c(list(as.name(".Call"), symbol), list(...)))
-    withCallingHandlers(eval(expr), warning = function(w) {
+    # the arguments are bound to names, not spliced into the call, so that
+    # symbols and calls among them are passed as they are, not evaluated
+    args <- list(...)
+    names(args) <- paste0("arg", seq_along(args))
+    env <- list2env(args, parent = environment())
+    env$routine <- getFromNamespace(routine, "Velkora")
+    expr <- as.call(c(list(as.name(".Call"), as.name("routine")), lapply(names(args), as.name)))
+    withCallingHandlers(eval(expr, env), warning = function(w) {
         if (grepl("stack imbalance", conditionMessage(w)))
             stop("protection stack left unbalanced by ", routine)
     })
