@@ -77,3 +77,11 @@ fuzz: fuzz/build/fuzz_peaks
 
 clean-objects:
 	rm -f src/*.o src/*.so
+
+# Benchmarks need the bench package; as root it comes from Debian.
+bench: install
+	@$(RSCRIPT) -e 'quit(status = !requireNamespace("bench", quietly = TRUE))' 2>/dev/null || \
+	  { [ "$$(id -u)" = 0 ] && apt-get install -y -qq --no-install-recommends r-cran-bench >/dev/null; } || \
+	  { echo "make bench needs the R package 'bench'"; exit 1; }
+	cd bench && $(R) CMD SHLIB -o floor.so floor.c >/dev/null
+	$(RLIBS) $(RSCRIPT) bench/run.R

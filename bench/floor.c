@@ -1,0 +1,34 @@
+/* The least work any implementation of packing and of taking a column must
+ * do, to measure the package against: fresh R vectors filled by block
+ * copies, and nothing else. Built with R CMD SHLIB by bench/run.R; not part
+ * of the package. Inputs are trusted to be double vectors. */
+#include <string.h>
+#include <R.h>
+#include <Rinternals.h>
+
+/* One n x 2 double matrix per spectrum, both columns block-copied. */
+SEXP floor_pack(SEXP mz, SEXP intensity)
+{
+    R_xlen_t n = XLENGTH(mz);
+    SEXP result = PROTECT(Rf_allocVector(VECSXP, n));
+    for (R_xlen_t i = 0; i < n; i++) {
+        SEXP m = VECTOR_ELT(mz, i), it = VECTOR_ELT(intensity, i);
+        R_xlen_t nr = XLENGTH(m);
+        SEXP peak = Rf_allocMatrix(REALSXP, (int) nr, 2);
+        SET_VECTOR_ELT(result, i, peak);
+        memcpy(REAL(peak), REAL_RO(m), nr * sizeof(double));
+        memcpy(REAL(peak) + nr, REAL_RO(it), nr * sizeof(double));
+    }
+    UNPROTECT(1);
+    return result;
+}
+
+/* A fresh double vector as long as x, filled by one block copy. */
+SEXP floor_column(SEXP x)
+{
+    R_xlen_t n = XLENGTH(x);
+    SEXP result = PROTECT(Rf_allocVector(REALSXP, n));
+    memcpy(REAL(result), REAL_RO(x), n * sizeof(double));
+    UNPROTECT(1);
+    return result;
+}
