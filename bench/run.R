@@ -34,37 +34,47 @@ base_split <- function(mz, intensity, lengths) {
 }
 
 median_seconds <- function(m) as.numeric(m$median)
-row <- function(workload, fun, ours, base, floor, size) {
+row <- function(workload, fun, ours, base, floor, alloc_ratio) {
     data.frame(workload = workload, "function" = fun,
                velkora_ms = 1e3 * median_seconds(ours),
                base_ms = 1e3 * median_seconds(base),
                speedup_vs_base = median_seconds(base) / median_seconds(ours),
                floor_ms = if (is.null(floor)) NA else 1e3 * median_seconds(floor),
                ratio_to_floor = if (is.null(floor)) NA else median_seconds(ours) / median_seconds(floor),
-               alloc_over_result = as.numeric(ours$mem_alloc) / size,
+               alloc_over_result = alloc_ratio,
                check.names = FALSE)
 }
 
-# bench::mark's memory profiling logs every allocation, which the base R
-# idioms make by the million, so only Velkora's own calls are profiled; the
-# results of each pair are checked identical here instead.
-measure <- function(name, w, iterations) {
+# bench::mark's memory profiling logs every allocation, which costs far more
+# than the calls themselves when there are millions, so the timings run
+# unprofiled; allocation is profiled once, on at most 'profile_n' spectra,
+# and divided by the size of that result. Results of each pair are checked
+# identical here.
+measure <- function(name, w, iterations, profile_n = Inf) {
     message("workload ", name)
-    peaks <- pack_peaks(w$mz, w$intensity)
-    flat <- flatten_peaks(peaks)
-    size <- function(x) as.numeric(object.size(x))
     env <- environment()
-    timed <- function(expr, memory = FALSE) {
+    timed <- function(expr) {
         bench::mark(exprs = list(expr), env = env, iterations = iterations,
-                    memory = memory, check = FALSE, filter_gc = FALSE, time_unit = "s")
+                    memory = FALSE, check = FALSE, filter_gc = FALSE, time_unit = "s")
     }
     time <- function(expr) timed(substitute(expr))
     pair <- function(ours, base) {
         ours <- substitute(ours)
         base <- substitute(base)
         stopifnot(identical(eval(ours, env), eval(base, env)))
-        list(ours = timed(ours, memory = TRUE), base = timed(base))
+        list(ours = timed(ours), base = timed(base))
     }
+    # allocated bytes over result bytes, on the first profile_n spectra
+    alloc <- function(f) {
+        w <- lapply(w, function(x) x[seq_len(min(length(x), profile_n))])
+        peaks <- pack_peaks(w$mz, w$intensity)
+        flat <- flatten_peaks(peaks)
+        run <- function() f(w, peaks, flat)
+        m <- bench::mark(run(), iterations = 1L, check = FALSE, filter_gc = FALSE)
+        as.numeric(m$mem_alloc) / as.numeric(object.size(run()))
+    }
+    peaks <- pack_peaks(w$mz, w$intensity)
+    flat <- flatten_peaks(peaks)
     pack <- pair(pack_peaks(w$mz, w$intensity), base_pack(w$mz, w$intensity))
     column <- pair(concat_peaks(peaks, "intensity"), base_column(peaks, 2L))
     counts <- pair(peak_lengths(peaks), base_lengths(peaks))
@@ -73,20 +83,24 @@ measure <- function(name, w, iterations) {
                          lengths = base_lengths(peaks)))
     split <- pair(split_peaks(flat$mz, flat$intensity, flat$lengths),
                   base_split(flat$mz, flat$intensity, flat$lengths))
-    rbind(row(name, "pack_peaks", pack$ours, pack$base,
-              time(floor_pack(w$mz, w$intensity)), size(peaks)),
-          row(name, "concat_peaks", column$ours, column$base,
-              time(floor_column(flat$intensity)), size(flat$intensity)),
+    rbind(row(name, "pack_peaks", pack$ours, pack$base, time(floor_pack(w$mz, w$intensity)),
+              alloc(function(w, p, f) pack_peaks(w$mz, w$intensity))),
+          row(name, "concat_peaks", column$ours, column$base, time(floor_column(flat$intensity)),
+              alloc(function(w, p, f) concat_peaks(p, "intensity"))),
           row(name, "peak_lengths", counts$ours, counts$base, time(lengths(peaks)),
-              size(flat$lengths)),
-          row(name, "flatten_peaks", flatten$ours, flatten$base, NULL, size(flat)),
-          row(name, "split_peaks", split$ours, split$base, NULL, size(peaks)))
+              alloc(function(w, p, f) peak_lengths(p))),
+          row(name, "flatten_peaks", flatten$ours, flatten$base, NULL,
+              alloc(function(w, p, f) flatten_peaks(p))),
+          row(name, "split_peaks", split$ours, split$base, NULL,
+              alloc(function(w, p, f) split_peaks(f$mz, f$intensity, f$lengths))))
 }
 
 set.seed(2026)
 results <- rbind(
-    measure("typical: 50,000 spectra of 50-500 peaks", workload(50000L, 50:500), 5L),
-    measure("many small: 1,000,000 spectra of 0-20 peaks", workload(1e6L, 0:20), 3L),
+    measure("typical: 50,000 spectra of 50-500 peaks", workload(50000L, 50:500), 5L,
+            profile_n = 1e4),
+    measure("many small: 1,000,000 spectra of 0-20 peaks", workload(1e6L, 0:20), 3L,
+            profile_n = 1e4),
     measure("few huge: 10 spectra of 2,000,000 peaks", workload(10L, 2e6L), 5L))
 
 # Scaling: cost per spectrum and per peak, 1,000 to 1,000,000 spectra of
@@ -144,7 +158,8 @@ lines <- c("# Benchmark results", "",
            "`ratio_to_floor` is Velkora's time over the floor's: fresh vectors filled by block",
            "copies and nothing more (for packing, one n x 2 matrix per spectrum without",
            "dimnames; for a column, one vector filled by one copy; for counts, `lengths()`).",
-           "`alloc_over_result` is bench's `mem_alloc` over `object.size()` of the result.", "",
+           "`alloc_over_result` is bench's `mem_alloc` over `object.size()` of the result, from one",
+           "profiled run on the first 10,000 spectra (all 10 for few huge).", "",
            fmt(results), "",
            "## Scaling", "", "![scaling](scaling.png)", "",
            fmt(transform(scaling, ns_per_spectrum = 1e9 * seconds / spectra,
