@@ -29,7 +29,8 @@ base_pack <- function(mz, intensity) {
 base_column <- function(peaks, j) unlist(lapply(peaks, function(x) x[, j]), use.names = FALSE)
 base_lengths <- function(peaks) vapply(peaks, nrow, 1L)
 base_split <- function(mz, intensity, lengths) {
-    spectrum <- rep(seq_along(lengths), lengths)
+    # the levels keep spectra without peaks, which split() would drop
+    spectrum <- factor(rep(seq_along(lengths), lengths), levels = seq_along(lengths))
     base_pack(split(mz, spectrum), split(intensity, spectrum))
 }
 
