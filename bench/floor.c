@@ -6,8 +6,11 @@
 #include <R.h>
 #include <Rinternals.h>
 
-/* One n x 2 double matrix per spectrum, both columns block-copied. */
-SEXP floor_pack(SEXP mz, SEXP intensity)
+/* One n x 2 double matrix per spectrum, both columns block-copied. A
+ * dimnames list other than NULL is set on each matrix through R's setter,
+ * as packing must, to show how much of packing's time over the floor is
+ * that setter's. */
+SEXP floor_pack(SEXP mz, SEXP intensity, SEXP dimnames)
 {
     R_xlen_t n = XLENGTH(mz);
     SEXP result = PROTECT(Rf_allocVector(VECSXP, n));
@@ -18,6 +21,8 @@ SEXP floor_pack(SEXP mz, SEXP intensity)
         SET_VECTOR_ELT(result, i, peak);
         memcpy(REAL(peak), REAL_RO(m), nr * sizeof(double));
         memcpy(REAL(peak) + nr, REAL_RO(it), nr * sizeof(double));
+        if (dimnames != R_NilValue)
+            Rf_setAttrib(peak, R_DimNamesSymbol, dimnames);
     }
     UNPROTECT(1);
     return result;

@@ -7,7 +7,10 @@ suppressPackageStartupMessages({
     library(bench)
 })
 dyn.load(file.path("bench", paste0("floor", .Platform$dynlib.ext)))
-floor_pack <- function(mz, intensity) .Call("floor_pack", mz, intensity, PACKAGE = "floor")
+floor_pack <- function(mz, intensity) .Call("floor_pack", mz, intensity, NULL, PACKAGE = "floor")
+floor_pack_named <- function(mz, intensity) {
+    .Call("floor_pack", mz, intensity, list(NULL, c("mz", "intensity")), PACKAGE = "floor")
+}
 floor_column <- function(x) .Call("floor_column", x, PACKAGE = "floor")
 
 workload <- function(n, peaks) {
@@ -34,37 +37,34 @@ base_split <- function(mz, intensity, lengths) {
     base_pack(split(mz, spectrum), split(intensity, spectrum))
 }
 
-median_seconds <- function(m) as.numeric(m$median)
-row <- function(workload, fun, ours, base, floor, alloc_ratio) {
-    data.frame(workload = workload, "function" = fun,
-               velkora_ms = 1e3 * median_seconds(ours),
-               base_ms = 1e3 * median_seconds(base),
-               speedup_vs_base = median_seconds(base) / median_seconds(ours),
-               floor_ms = if (is.null(floor)) NA else 1e3 * median_seconds(floor),
-               ratio_to_floor = if (is.null(floor)) NA else median_seconds(ours) / median_seconds(floor),
-               alloc_over_result = alloc_ratio,
-               check.names = FALSE)
+# Seconds of one run of expr, from a freshly collected heap: a collection
+# set off by one expression's garbage is then not charged to the next.
+run_once <- function(expr, env) {
+    gc()
+    m <- bench::mark(exprs = list(expr), env = env, iterations = 1L,
+                     memory = FALSE, check = FALSE, filter_gc = FALSE)
+    as.numeric(m$median)
+}
+
+# Median seconds of each expression; the expressions take turns within each
+# round, so that all of them meet the same machine. The base R idioms are
+# slow enough on large workloads to get fewer rounds.
+timings <- function(exprs, rounds, env) {
+    t <- matrix(NA_real_, length(exprs), max(rounds), dimnames = list(names(exprs)))
+    for (r in seq_len(max(rounds)))
+        for (e in names(exprs)[rounds >= r])
+            t[e, r] <- run_once(exprs[[e]], env)
+    apply(t, 1, median, na.rm = TRUE)
 }
 
 # bench::mark's memory profiling logs every allocation, which costs far more
 # than the calls themselves when there are millions, so the timings run
 # unprofiled; allocation is profiled once, on at most 'profile_n' spectra,
-# and divided by the size of that result. Results of each pair are checked
-# identical here.
-measure <- function(name, w, iterations, profile_n = Inf) {
+# and divided by the size of that result.
+measure <- function(name, w, rounds, base_rounds, profile_n = Inf) {
+    started <- Sys.time()
     message("workload ", name)
     env <- environment()
-    timed <- function(expr) {
-        bench::mark(exprs = list(expr), env = env, iterations = iterations,
-                    memory = FALSE, check = FALSE, filter_gc = FALSE, time_unit = "s")
-    }
-    time <- function(expr) timed(substitute(expr))
-    pair <- function(ours, base) {
-        ours <- substitute(ours)
-        base <- substitute(base)
-        stopifnot(identical(eval(ours, env), eval(base, env)))
-        list(ours = timed(ours), base = timed(base))
-    }
     # allocated bytes over result bytes, on the first profile_n spectra
     alloc <- function(f) {
         w <- lapply(w, function(x) x[seq_len(min(length(x), profile_n))])
@@ -74,35 +74,67 @@ measure <- function(name, w, iterations, profile_n = Inf) {
         m <- bench::mark(run(), iterations = 1L, check = FALSE, filter_gc = FALSE)
         as.numeric(m$mem_alloc) / as.numeric(object.size(run()))
     }
+    # Velkora's call, the base R idiom and the floor where there is one;
+    # the first two must give identical results.
+    compare <- function(fun, ours, base, floor = NULL, allocation) {
+        exprs <- list(ours = substitute(ours), base = substitute(base),
+                      floor = substitute(floor))
+        exprs <- exprs[!vapply(exprs, is.null, NA)]
+        if (!identical(eval(exprs$ours, env), eval(exprs$base, env)))
+            stop(fun, " and its base R idiom differ on ", name)
+        t <- timings(exprs, c(ours = rounds, base = base_rounds, floor = rounds)[names(exprs)], env)
+        message(sprintf("  %-13s %6.1f s so far", fun, difftime(Sys.time(), started, units = "secs")))
+        data.frame(workload = name, "function" = fun,
+                   velkora_ms = 1e3 * t[["ours"]],
+                   base_ms = 1e3 * t[["base"]],
+                   speedup_vs_base = t[["base"]] / t[["ours"]],
+                   floor_ms = if (is.null(exprs$floor)) NA else 1e3 * t[["floor"]],
+                   ratio_to_floor = if (is.null(exprs$floor)) NA else t[["ours"]] / t[["floor"]],
+                   alloc_over_result = alloc(allocation),
+                   check.names = FALSE)
+    }
     peaks <- pack_peaks(w$mz, w$intensity)
     flat <- flatten_peaks(peaks)
-    pack <- pair(pack_peaks(w$mz, w$intensity), base_pack(w$mz, w$intensity))
-    column <- pair(concat_peaks(peaks, "intensity"), base_column(peaks, 2L))
-    counts <- pair(peak_lengths(peaks), base_lengths(peaks))
-    flatten <- pair(flatten_peaks(peaks),
-                    list(mz = base_column(peaks, 1L), intensity = base_column(peaks, 2L),
-                         lengths = base_lengths(peaks)))
-    split <- pair(split_peaks(flat$mz, flat$intensity, flat$lengths),
-                  base_split(flat$mz, flat$intensity, flat$lengths))
-    rbind(row(name, "pack_peaks", pack$ours, pack$base, time(floor_pack(w$mz, w$intensity)),
-              alloc(function(w, p, f) pack_peaks(w$mz, w$intensity))),
-          row(name, "concat_peaks", column$ours, column$base, time(floor_column(flat$intensity)),
-              alloc(function(w, p, f) concat_peaks(p, "intensity"))),
-          row(name, "peak_lengths", counts$ours, counts$base, time(lengths(peaks)),
-              alloc(function(w, p, f) peak_lengths(p))),
-          row(name, "flatten_peaks", flatten$ours, flatten$base, NULL,
-              alloc(function(w, p, f) flatten_peaks(p))),
-          row(name, "split_peaks", split$ours, split$base, NULL,
-              alloc(function(w, p, f) split_peaks(f$mz, f$intensity, f$lengths))))
+    rows <- rbind(
+        compare("pack_peaks", pack_peaks(w$mz, w$intensity), base_pack(w$mz, w$intensity),
+                floor_pack(w$mz, w$intensity),
+                allocation = function(w, p, f) pack_peaks(w$mz, w$intensity)),
+        compare("concat_peaks", concat_peaks(peaks, "intensity"), base_column(peaks, 2L),
+                floor_column(flat$intensity),
+                allocation = function(w, p, f) concat_peaks(p, "intensity")),
+        compare("peak_lengths", peak_lengths(peaks), base_lengths(peaks), lengths(peaks),
+                allocation = function(w, p, f) peak_lengths(p)),
+        compare("flatten_peaks", flatten_peaks(peaks),
+                list(mz = base_column(peaks, 1L), intensity = base_column(peaks, 2L),
+                     lengths = base_lengths(peaks)),
+                allocation = function(w, p, f) flatten_peaks(p)),
+        compare("split_peaks", split_peaks(flat$mz, flat$intensity, flat$lengths),
+                base_split(flat$mz, flat$intensity, flat$lengths),
+                allocation = function(w, p, f) split_peaks(f$mz, f$intensity, f$lengths)))
+    # Where packing's time over the floor goes: the floor again, with R's
+    # dimnames setter called on each matrix as packing must, timed in the
+    # same rounds as packing.
+    t <- timings(list(pack = quote(pack_peaks(w$mz, w$intensity)),
+                      floor = quote(floor_pack(w$mz, w$intensity)),
+                      named = quote(floor_pack_named(w$mz, w$intensity))),
+                 c(rounds, rounds, rounds), env)
+    packing <- data.frame(workload = name, pack_peaks_ms = 1e3 * t[["pack"]],
+                          floor_ms = 1e3 * t[["floor"]],
+                          floor_with_dimnames_ms = 1e3 * t[["named"]],
+                          pack_over_floor_with_dimnames = t[["pack"]] / t[["named"]])
+    list(rows = rows, packing = packing)
 }
 
 set.seed(2026)
-results <- rbind(
-    measure("typical: 50,000 spectra of 50-500 peaks", workload(50000L, 50:500), 5L,
-            profile_n = 1e4),
-    measure("many small: 1,000,000 spectra of 0-20 peaks", workload(1e6L, 0:20), 3L,
-            profile_n = 1e4),
-    measure("few huge: 10 spectra of 2,000,000 peaks", workload(10L, 2e6L), 5L))
+measured <- list(
+    measure("typical: 50,000 spectra of 50-500 peaks", workload(50000L, 50:500),
+            rounds = 7L, base_rounds = 3L, profile_n = 1e4),
+    measure("many small: 1,000,000 spectra of 0-20 peaks", workload(1e6L, 0:20),
+            rounds = 5L, base_rounds = 2L, profile_n = 1e4),
+    measure("few huge: 10 spectra of 2,000,000 peaks", workload(10L, 2e6L),
+            rounds = 7L, base_rounds = 3L))
+results <- do.call(rbind, lapply(measured, `[[`, "rows"))
+packing <- do.call(rbind, lapply(measured, `[[`, "packing"))
 
 # Scaling: cost per spectrum and per peak, 1,000 to 1,000,000 spectra of
 # 0 to 100 peaks.
@@ -112,13 +144,12 @@ scaling <- do.call(rbind, lapply(sizes, function(n) {
     w <- workload(n, 0:100)
     peaks <- pack_peaks(w$mz, w$intensity)
     flat <- flatten_peaks(peaks)
-    m <- bench::mark(pack_peaks(w$mz, w$intensity), concat_peaks(peaks),
-                     peak_lengths(peaks),
-                     split_peaks(flat$mz, flat$intensity, flat$lengths),
-                     iterations = 5L, memory = FALSE, check = FALSE, filter_gc = FALSE)
-    data.frame(spectra = n, peaks = length(flat$mz),
-               routine = c("pack_peaks", "concat_peaks", "peak_lengths", "split_peaks"),
-               seconds = as.numeric(m$median))
+    exprs <- list(pack_peaks = quote(pack_peaks(w$mz, w$intensity)),
+                  concat_peaks = quote(concat_peaks(peaks)),
+                  peak_lengths = quote(peak_lengths(peaks)),
+                  split_peaks = quote(split_peaks(flat$mz, flat$intensity, flat$lengths)))
+    t <- timings(exprs, rep(5L, length(exprs)), environment())
+    data.frame(spectra = n, peaks = length(flat$mz), routine = names(t), seconds = t)
 }))
 
 png(file.path("bench", "scaling.png"), width = 1000, height = 450, res = 100)
@@ -155,15 +186,27 @@ lines <- c("# Benchmark results", "",
            sprintf("Made by `make bench` on %s.", format(Sys.Date())), "",
            sprintf("- machine: %d cores, %s", parallel::detectCores(), sub(".*: ", "", cpu)),
            sprintf("- %s; compiler: %s", R.version.string, compiler), "",
-           "Times are medians of bench::mark runs (results checked equal to the base R idiom).",
+           "Times are medians of single bench::mark runs, each from a freshly collected heap,",
+           "with the expressions of a comparison taking turns: 7 rounds (5 on many small) for",
+           "Velkora and the floor, 3 (2 on many small) for the base R idioms, whose results are",
+           "checked identical to Velkora's.",
            "`ratio_to_floor` is Velkora's time over the floor's: fresh vectors filled by block",
            "copies and nothing more (for packing, one n x 2 matrix per spectrum without",
            "dimnames; for a column, one vector filled by one copy; for counts, `lengths()`).",
            "`alloc_over_result` is bench's `mem_alloc` over `object.size()` of the result, from one",
-           "profiled run on the first 10,000 spectra (all 10 for few huge).", "",
+           "profiled run on the first 10,000 spectra (all 10 for few huge). Ratios below 1 mean",
+           "nothing beyond the result: `object.size()` counts the column names that all matrices",
+           "of a packed list share once per matrix, and R's profiler sees vectors of up to 128",
+           "bytes only as the pages R carves them from, which it reuses.", "",
            fmt(results), "",
+           "## Packing and R's dimnames setter", "",
+           "Packing must give each matrix its dimnames through R's setter, which copies the",
+           "shared dimnames list for every matrix; the floor above does not. The floor with",
+           "that one call added, timed in the same rounds:", "",
+           fmt(packing), "",
            "## Scaling", "", "![scaling](scaling.png)", "",
            fmt(transform(scaling, ns_per_spectrum = 1e9 * seconds / spectra,
                          ns_per_peak = 1e9 * seconds / pmax(peaks, 1))))
 writeLines(lines, file.path("bench", "RESULTS.md"))
-print(results, digits = 3)
+print(results[-1], digits = 3)
+print(packing[-1], digits = 3)

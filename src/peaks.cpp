@@ -58,6 +58,18 @@ bool matrix_dims(SEXP x, int *nr, int *nc)
     return true;
 }
 
+// The elements of a long list lie wherever R happened to allocate them, so
+// a pass that reads each one's attributes waits on memory at every step.
+// Asking for the element some places ahead early lets those fetches overlap
+// with the work on the current one.
+inline void prefetch_ahead(SEXP list, R_xlen_t i, R_xlen_t n)
+{
+#if defined(__GNUC__)
+    if (i + 16 < n)
+        __builtin_prefetch(VECTOR_ELT(list, i + 16));
+#endif
+}
+
 } // namespace
 
 extern "C" SEXP C_pack_peaks(SEXP mz, SEXP intensity)
@@ -119,6 +131,7 @@ extern "C" SEXP C_concat_peaks(SEXP peaks, SEXP column)
     // can set to anything, so a dim claiming more cells than exist is refused.
     R_xlen_t total = 0;
     for (R_xlen_t i = 0; i < n; i++) {
+        prefetch_ahead(peaks, i, n);
         SEXP x = VECTOR_ELT(peaks, i);
         int nr, nc;
         if (Rf_isNull(x))
@@ -136,6 +149,7 @@ extern "C" SEXP C_concat_peaks(SEXP peaks, SEXP column)
     double *out = REAL(result);
     R_xlen_t pos = 0;
     for (R_xlen_t i = 0; i < n; i++) {
+        prefetch_ahead(peaks, i, n);
         SEXP x = VECTOR_ELT(peaks, i);
         int nr, nc;
         if (Rf_isNull(x) || !matrix_dims(x, &nr, &nc) || nr == 0)
@@ -161,6 +175,7 @@ extern "C" SEXP C_peak_lengths(SEXP peaks)
     int *count = INTEGER(counts);
     for (R_xlen_t i = 0; i < n; i++) {
         int nr, nc;
+        prefetch_ahead(peaks, i, n);
         count[i] = matrix_dims(VECTOR_ELT(peaks, i), &nr, &nc) ? nr : 0;
     }
     UNPROTECT(1);
