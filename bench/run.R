@@ -13,11 +13,16 @@ floor_pack_named <- function(mz, intensity) {
 }
 floor_column <- function(x) .Call("floor_column", x, PACKAGE = "floor")
 
+# n spectra with peak counts drawn from 'peaks': m/z sorted within each
+# spectrum, intensities exponential. Drawn all at once and split, since a
+# million calls to sort() alone take minutes.
 workload <- function(n, peaks) {
     k <- sample(peaks, n, replace = TRUE)
-    mz <- lapply(k, function(k) sort(runif(k, 100, 2000)))
-    intensity <- lapply(k, function(k) rexp(k))
-    list(mz = mz, intensity = intensity)
+    spectrum <- factor(rep.int(seq_len(n), k), levels = seq_len(n))
+    mz <- runif(sum(k), 100, 2000)
+    mz <- mz[order(spectrum, mz)]
+    list(mz = unname(split(mz, spectrum)),
+         intensity = unname(split(rexp(sum(k)), spectrum)))
 }
 
 # What an R user writes instead.
@@ -48,12 +53,25 @@ run_once <- function(expr, env) {
 
 # Median seconds of each expression; the expressions take turns within each
 # round, so that all of them meet the same machine. The base R idioms are
-# slow enough on large workloads to get fewer rounds.
-timings <- function(exprs, rounds, env) {
+# slow enough on large workloads to get fewer rounds. The first round keeps
+# the values of the expressions named in 'same', which must be identical.
+timings <- function(exprs, rounds, env, same = character()) {
     t <- matrix(NA_real_, length(exprs), max(rounds), dimnames = list(names(exprs)))
-    for (r in seq_len(max(rounds)))
-        for (e in names(exprs)[rounds >= r])
-            t[e, r] <- run_once(exprs[[e]], env)
+    kept <- new.env()
+    for (r in seq_len(max(rounds))) {
+        for (e in names(exprs)[rounds >= r]) {
+            expr <- exprs[[e]]
+            if (r == 1L && e %in% same)
+                expr <- bquote(assign(.(e), .(expr), envir = .(kept)))
+            t[e, r] <- run_once(expr, env)
+        }
+        if (r == 1L && length(same) > 1L) {
+            values <- mget(same, envir = kept)
+            if (!all(vapply(values[-1], identical, NA, values[[1]])))
+                stop("results differ: ", paste(same, collapse = ", "))
+            rm(list = same, envir = kept)
+        }
+    }
     apply(t, 1, median, na.rm = TRUE)
 }
 
@@ -75,14 +93,19 @@ measure <- function(name, w, rounds, base_rounds, profile_n = Inf) {
         as.numeric(m$mem_alloc) / as.numeric(object.size(run()))
     }
     # Velkora's call, the base R idiom and the floor where there is one;
-    # the first two must give identical results.
-    compare <- function(fun, ours, base, floor = NULL, allocation) {
+    # the first two must give identical results. For packing, 'named' is the
+    # floor with R's dimnames setter added.
+    compare <- function(fun, ours, base, floor = NULL, named = NULL, allocation) {
         exprs <- list(ours = substitute(ours), base = substitute(base),
-                      floor = substitute(floor))
+                      floor = substitute(floor), named = substitute(named))
         exprs <- exprs[!vapply(exprs, is.null, NA)]
-        if (!identical(eval(exprs$ours, env), eval(exprs$base, env)))
-            stop(fun, " and its base R idiom differ on ", name)
-        t <- timings(exprs, c(ours = rounds, base = base_rounds, floor = rounds)[names(exprs)], env)
+        n_rounds <- c(ours = rounds, base = base_rounds, floor = rounds, named = rounds)
+        t <- timings(exprs, n_rounds[names(exprs)], env, same = c("ours", "base"))
+        if (!is.null(exprs$named))
+            packing <<- data.frame(workload = name, pack_peaks_ms = 1e3 * t[["ours"]],
+                                   floor_ms = 1e3 * t[["floor"]],
+                                   floor_with_dimnames_ms = 1e3 * t[["named"]],
+                                   pack_over_floor_with_dimnames = t[["ours"]] / t[["named"]])
         message(sprintf("  %-13s %6.1f s so far", fun, difftime(Sys.time(), started, units = "secs")))
         data.frame(workload = name, "function" = fun,
                    velkora_ms = 1e3 * t[["ours"]],
@@ -95,9 +118,10 @@ measure <- function(name, w, rounds, base_rounds, profile_n = Inf) {
     }
     peaks <- pack_peaks(w$mz, w$intensity)
     flat <- flatten_peaks(peaks)
+    packing <- NULL
     rows <- rbind(
         compare("pack_peaks", pack_peaks(w$mz, w$intensity), base_pack(w$mz, w$intensity),
-                floor_pack(w$mz, w$intensity),
+                floor_pack(w$mz, w$intensity), floor_pack_named(w$mz, w$intensity),
                 allocation = function(w, p, f) pack_peaks(w$mz, w$intensity)),
         compare("concat_peaks", concat_peaks(peaks, "intensity"), base_column(peaks, 2L),
                 floor_column(flat$intensity),
@@ -111,17 +135,6 @@ measure <- function(name, w, rounds, base_rounds, profile_n = Inf) {
         compare("split_peaks", split_peaks(flat$mz, flat$intensity, flat$lengths),
                 base_split(flat$mz, flat$intensity, flat$lengths),
                 allocation = function(w, p, f) split_peaks(f$mz, f$intensity, f$lengths)))
-    # Where packing's time over the floor goes: the floor again, with R's
-    # dimnames setter called on each matrix as packing must, timed in the
-    # same rounds as packing.
-    t <- timings(list(pack = quote(pack_peaks(w$mz, w$intensity)),
-                      floor = quote(floor_pack(w$mz, w$intensity)),
-                      named = quote(floor_pack_named(w$mz, w$intensity))),
-                 c(rounds, rounds, rounds), env)
-    packing <- data.frame(workload = name, pack_peaks_ms = 1e3 * t[["pack"]],
-                          floor_ms = 1e3 * t[["floor"]],
-                          floor_with_dimnames_ms = 1e3 * t[["named"]],
-                          pack_over_floor_with_dimnames = t[["pack"]] / t[["named"]])
     list(rows = rows, packing = packing)
 }
 
@@ -137,18 +150,19 @@ results <- do.call(rbind, lapply(measured, `[[`, "rows"))
 packing <- do.call(rbind, lapply(measured, `[[`, "packing"))
 
 # Scaling: cost per spectrum and per peak, 1,000 to 1,000,000 spectra of
-# 0 to 100 peaks.
+# 0 to 50 peaks, the smaller sets being the first spectra of the largest.
 message("scaling")
 sizes <- c(1e3, 3e3, 1e4, 3e4, 1e5, 3e5, 1e6)
+largest <- workload(max(sizes), 0:50)
 scaling <- do.call(rbind, lapply(sizes, function(n) {
-    w <- workload(n, 0:100)
+    w <- lapply(largest, `[`, seq_len(n))
     peaks <- pack_peaks(w$mz, w$intensity)
     flat <- flatten_peaks(peaks)
     exprs <- list(pack_peaks = quote(pack_peaks(w$mz, w$intensity)),
                   concat_peaks = quote(concat_peaks(peaks)),
                   peak_lengths = quote(peak_lengths(peaks)),
                   split_peaks = quote(split_peaks(flat$mz, flat$intensity, flat$lengths)))
-    t <- timings(exprs, rep(5L, length(exprs)), environment())
+    t <- timings(exprs, rep(3L, length(exprs)), environment())
     data.frame(spectra = n, peaks = length(flat$mz), routine = names(t), seconds = t)
 }))
 
@@ -160,7 +174,7 @@ for (per in c("spectrum", "peak")) {
     denominator <- if (per == "spectrum") scaling$spectra else scaling$peaks
     cost <- 1e9 * scaling$seconds / denominator
     plot(range(scaling$spectra), range(cost), type = "n", log = "xy",
-         xlab = "spectra (0 to 100 peaks each)", ylab = sprintf("ns per %s", per),
+         xlab = "spectra (0 to 50 peaks each)", ylab = sprintf("ns per %s", per),
          main = sprintf("Median time per %s", per))
     for (i in seq_along(routines)) {
         keep <- scaling$routine == routines[i]
@@ -188,8 +202,8 @@ lines <- c("# Benchmark results", "",
            sprintf("- %s; compiler: %s", R.version.string, compiler), "",
            "Times are medians of single bench::mark runs, each from a freshly collected heap,",
            "with the expressions of a comparison taking turns: 7 rounds (5 on many small) for",
-           "Velkora and the floor, 3 (2 on many small) for the base R idioms, whose results are",
-           "checked identical to Velkora's.",
+           "Velkora and the floor, 3 (2 on many small) for the base R idioms, whose results in",
+           "the first round are checked identical to Velkora's.",
            "`ratio_to_floor` is Velkora's time over the floor's: fresh vectors filled by block",
            "copies and nothing more (for packing, one n x 2 matrix per spectrum without",
            "dimnames; for a column, one vector filled by one copy; for counts, `lengths()`).",
@@ -202,7 +216,7 @@ lines <- c("# Benchmark results", "",
            "## Packing and R's dimnames setter", "",
            "Packing must give each matrix its dimnames through R's setter, which copies the",
            "shared dimnames list for every matrix; the floor above does not. The floor with",
-           "that one call added, timed in the same rounds:", "",
+           "that one call added, timed in the same rounds as the table above:", "",
            fmt(packing), "",
            "## Scaling", "", "![scaling](scaling.png)", "",
            fmt(transform(scaling, ns_per_spectrum = 1e9 * seconds / spectra,
