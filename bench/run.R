@@ -173,14 +173,16 @@ colours <- c("black", "firebrick", "steelblue", "darkgreen")
 for (per in c("spectrum", "peak")) {
     denominator <- if (per == "spectrum") scaling$spectra else scaling$peaks
     cost <- 1e9 * scaling$seconds / denominator
-    plot(range(scaling$spectra), range(cost), type = "n", log = "xy",
+    # headroom above the lines for the legend
+    plot(range(scaling$spectra), range(cost) * c(1, 8), type = "n", log = "xy",
          xlab = "spectra (0 to 50 peaks each)", ylab = sprintf("ns per %s", per),
          main = sprintf("Median time per %s", per))
     for (i in seq_along(routines)) {
         keep <- scaling$routine == routines[i]
         lines(scaling$spectra[keep], cost[keep], type = "b", pch = 19, col = colours[i])
     }
-    legend("topright", legend = routines, col = colours, lty = 1, pch = 19, bty = "n", cex = 0.8)
+    legend("top", legend = routines, col = colours, lty = 1, pch = 19, bty = "n",
+           ncol = 2, cex = 0.85)
 }
 par(op)
 invisible(dev.off())
@@ -218,7 +220,9 @@ lines <- c("# Benchmark results", "",
            "shared dimnames list for every matrix; the floor above does not. The floor with",
            "that one call added, timed in the same rounds as the table above:", "",
            fmt(packing), "",
-           "## Scaling", "", "![scaling](scaling.png)", "",
+           "## Scaling", "",
+           "Flat lines mean the cost grows linearly with the number of spectra and of peaks.", "",
+           "![scaling](scaling.png)", "",
            fmt(transform(scaling, ns_per_spectrum = 1e9 * seconds / spectra,
                          ns_per_peak = 1e9 * seconds / pmax(peaks, 1))))
 writeLines(lines, file.path("bench", "RESULTS.md"))
