@@ -162,7 +162,7 @@ scaling <- do.call(rbind, lapply(sizes, function(n) {
                   concat_peaks = quote(concat_peaks(peaks)),
                   peak_lengths = quote(peak_lengths(peaks)),
                   split_peaks = quote(split_peaks(flat$mz, flat$intensity, flat$lengths)))
-    t <- timings(exprs, rep(3L, length(exprs)), environment())
+    t <- timings(exprs, rep(5L, length(exprs)), environment())
     data.frame(spectra = n, peaks = length(flat$mz), routine = names(t), seconds = t)
 }))
 
