@@ -96,11 +96,13 @@ measure <- function(name, w, rounds, base_rounds, profile_n = Inf) {
     # the first two must give identical results. For packing, 'named' is the
     # floor with R's dimnames setter added.
     compare <- function(fun, ours, base, floor = NULL, named = NULL, allocation) {
-        exprs <- list(ours = substitute(ours), base = substitute(base),
+        # The base idiom goes first: in the first round the value kept for
+        # the check then weighs on Velkora's run, not on the idiom's.
+        exprs <- list(base = substitute(base), ours = substitute(ours),
                       floor = substitute(floor), named = substitute(named))
         exprs <- exprs[!vapply(exprs, is.null, NA)]
         n_rounds <- c(ours = rounds, base = base_rounds, floor = rounds, named = rounds)
-        t <- timings(exprs, n_rounds[names(exprs)], env, same = c("ours", "base"))
+        t <- timings(exprs, n_rounds[names(exprs)], env, same = c("base", "ours"))
         if (!is.null(exprs$named))
             packing <<- data.frame(workload = name, pack_peaks_ms = 1e3 * t[["ours"]],
                                    floor_ms = 1e3 * t[["floor"]],
