@@ -1,6 +1,6 @@
 /* The least work any implementation of packing and of taking a column must
  * do, to measure the package against: fresh R vectors filled by block
- * copies, and nothing else. Built with R CMD SHLIB by bench/run.R; not part
+ * copies, and nothing else. Built with R CMD SHLIB by make bench; not part
  * of the package. Inputs are trusted to be double vectors. */
 #include <string.h>
 #include <R.h>
