@@ -84,11 +84,11 @@ measure <- function(name, w, rounds, base_rounds, profile_n = Inf) {
     message("workload ", name)
     env <- environment()
     # allocated bytes over result bytes, on the first profile_n spectra
+    sub_w <- lapply(w, function(x) x[seq_len(min(length(x), profile_n))])
+    sub_peaks <- pack_peaks(sub_w$mz, sub_w$intensity)
+    sub_flat <- flatten_peaks(sub_peaks)
     alloc <- function(f) {
-        w <- lapply(w, function(x) x[seq_len(min(length(x), profile_n))])
-        peaks <- pack_peaks(w$mz, w$intensity)
-        flat <- flatten_peaks(peaks)
-        run <- function() f(w, peaks, flat)
+        run <- function() f(sub_w, sub_peaks, sub_flat)
         m <- bench::mark(run(), iterations = 1L, check = FALSE, filter_gc = FALSE)
         as.numeric(m$mem_alloc) / as.numeric(object.size(run()))
     }
