@@ -20,16 +20,15 @@ namespace {
 // so the caller's object is never expanded or duplicated.
 void copy_as_real(SEXP x, R_xlen_t from, R_xlen_t n, double *dst)
 {
-    SEXP real = x;
-    if (TYPEOF(x) != REALSXP)
-        real = PROTECT(Rf_coerceVector(x, REALSXP));
+    // Protected whether or not it is a copy, so that the PROTECT and its
+    // UNPROTECT pair up without a condition a static checker cannot follow.
+    SEXP real = PROTECT(TYPEOF(x) == REALSXP ? x : Rf_coerceVector(x, REALSXP));
     const double *src = static_cast<const double *>(DATAPTR_OR_NULL(real));
     if (src != NULL)
         std::memcpy(dst, src + from, n * sizeof(double));
     else
         REAL_GET_REGION(real, from, n, dst);
-    if (real != x)
-        UNPROTECT(1);
+    UNPROTECT(1);
 }
 
 // One column of a packed matrix: the n values of x, then NA up to row nr.
@@ -70,6 +69,15 @@ inline void prefetch_ahead(SEXP list, R_xlen_t i, R_xlen_t n)
 #endif
 }
 
+// Ctrl-C should stop a call on millions of spectra at once, but asking R
+// for pending interrupts at every spectrum would cost more than copying a
+// small one. Every 1024 spectra is a millisecond or so of work at most.
+inline void check_interrupt(R_xlen_t i)
+{
+    if ((i & 1023) == 1023)
+        R_CheckUserInterrupt();
+}
+
 } // namespace
 
 extern "C" SEXP C_pack_peaks(SEXP mz, SEXP intensity)
@@ -94,6 +102,7 @@ extern "C" SEXP C_pack_peaks(SEXP mz, SEXP intensity)
     SEXP result = PROTECT(Rf_allocVector(VECSXP, n));
 
     for (R_xlen_t i = 0; i < n; i++) {
+        check_interrupt(i);
         SEXP m = Rf_isNull(mz) ? R_NilValue : VECTOR_ELT(mz, i);
         SEXP it = Rf_isNull(intensity) ? R_NilValue : VECTOR_ELT(intensity, i);
         R_xlen_t nm = Rf_isNull(m) ? 0 : XLENGTH(m);
@@ -131,6 +140,7 @@ extern "C" SEXP C_concat_peaks(SEXP peaks, SEXP column)
     // can set to anything, so a dim claiming more cells than exist is refused.
     R_xlen_t total = 0;
     for (R_xlen_t i = 0; i < n; i++) {
+        check_interrupt(i);
         prefetch_ahead(peaks, i, n);
         SEXP x = VECTOR_ELT(peaks, i);
         int nr, nc;
@@ -149,6 +159,7 @@ extern "C" SEXP C_concat_peaks(SEXP peaks, SEXP column)
     double *out = REAL(result);
     R_xlen_t pos = 0;
     for (R_xlen_t i = 0; i < n; i++) {
+        check_interrupt(i);
         prefetch_ahead(peaks, i, n);
         SEXP x = VECTOR_ELT(peaks, i);
         int nr, nc;
@@ -175,6 +186,7 @@ extern "C" SEXP C_peak_lengths(SEXP peaks)
     int *count = INTEGER(counts);
     for (R_xlen_t i = 0; i < n; i++) {
         int nr, nc;
+        check_interrupt(i);
         prefetch_ahead(peaks, i, n);
         count[i] = matrix_dims(VECTOR_ELT(peaks, i), &nr, &nc) ? nr : 0;
     }
