@@ -1,13 +1,35 @@
 #' Velkora: fast conversion of mass spectrometry peak data
 #'
-#' Peak data of mass spectra are kept in R in three shapes: parallel lists of
-#' m/z and intensity vectors, a list of two-column peak matrices (columns
-#' `"mz"` and `"intensity"`), and flat columns of all peaks end to end with
-#' the number of peaks of each spectrum. [pack_peaks()] turns the first shape
-#' into the second; [flatten_peaks()] (built on [concat_peaks()] and
-#' [peak_lengths()]) turns the second into the third, and [split_peaks()]
-#' turns it back.
+#' R code keeps the peak data of mass spectra in one of three shapes:
 #'
-#' @keywords internal
+#' * **per-spectrum vectors**: a list of m/z vectors and a list of intensity
+#'   vectors, one element per spectrum;
+#' * **peak matrices**: a list of two-column double matrices, one row per
+#'   peak, with columns `"mz"` and `"intensity"`;
+#' * **flat columns**: all m/z values and all intensities end to end, with
+#'   the number of peaks of each spectrum.
+#'
+#' [pack_peaks()] turns the first shape into the second. [flatten_peaks()]
+#' turns the second into the third, and is built on [concat_peaks()] (one
+#' column) and [peak_lengths()] (the counts). [split_peaks()] turns flat
+#' columns back into peak matrices. Names of the spectra are kept through
+#' every step, so `split_peaks(flatten_peaks(p))` is identical to `p`.
+#'
+#' The conversions run in compiled code, allocate little more than their
+#' results and stop at once on a user interrupt. `vignette("Velkora")` walks
+#' through them on real spectra.
+#'
+#' @examples
+#' # two spectra as per-spectrum vectors
+#' mz <- list(s1 = c(100.1, 200.2, 300.3), s2 = c(150, 250))
+#' intensity <- list(s1 = c(5, 6, 7), s2 = c(1, 2))
+#'
+#' p <- pack_peaks(mz, intensity)   # peak matrices
+#' p$s1
+#'
+#' f <- flatten_peaks(p)            # flat columns and counts
+#' f
+#'
+#' identical(split_peaks(f), p)     # and back
 #' @useDynLib Velkora, .registration = TRUE
 "_PACKAGE"

@@ -8,21 +8,33 @@ concat_peaks(peaks, column = "mz")
 }
 \arguments{
 \item{peaks}{A list of matrices (of any number of columns, of any type
-that converts to double) or `NULL`s.}
+that converts to double) or \code{NULL}s. Any other element is an error. A
+data frame is refused.}
 
-\item{column}{The column to take: `"mz"`, `"intensity"`, or a column
-number counted from 1 (1 is m/z, 2 intensity).}
+\item{column}{The column to take: \code{"mz"} (column 1), \code{"intensity"}
+(column 2), or a column number counted from 1.}
 }
 \value{
-A double vector holding that column of every element of `peaks`
-  in list order; its length is `sum(peak_lengths(peaks))`.
+An unnamed double vector holding that column of every element of
+\code{peaks} in list order; its length is \code{sum(peak_lengths(peaks))}.
 }
 \description{
-One column of all peak matrices, end to end
+Columns are taken by position: \code{"mz"} is the first column of every
+matrix and \code{"intensity"} the second, whatever the matrices' column names
+say. A matrix with columns \code{c("intensity", "mz")} gives its intensities
+for \code{"mz"}.
+}
+\details{
+Matrices of another type than double are converted as \code{\link[=as.double]{as.double()}}
+converts them (factors to their codes).
 }
 \examples{
 p <- pack_peaks(list(c(100, 200), 300), list(c(1, 2), 3))
 concat_peaks(p)
 concat_peaks(p, "intensity")
 concat_peaks(p, 2)
+}
+\seealso{
+\code{\link[=flatten_peaks]{flatten_peaks()}} for both columns and the counts at once,
+\code{\link[=peak_lengths]{peak_lengths()}}, and \link{Velkora} for an overview.
 }

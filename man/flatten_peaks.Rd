@@ -7,22 +7,28 @@
 flatten_peaks(peaks)
 }
 \arguments{
-\item{peaks}{A list of peak matrices; `NULL` elements are allowed.}
+\item{peaks}{A list of matrices (of any number of columns, of any type
+that converts to double) or \code{NULL}s. Any other element is an error. A
+data frame is refused.}
 }
 \value{
-A list with the double vectors `mz` and `intensity`, all peaks of
-  all spectra end to end, and the integer vector `lengths`, the number of
-  peaks of each spectrum.
+A list of three vectors: \code{mz} and \code{intensity}, unnamed doubles
+holding all peaks of all spectra end to end, and \code{lengths}, the number
+of peaks of each spectrum, named by \code{names(peaks)}.
 }
 \description{
-Flatten peak matrices into columns and counts
+Takes the first column of every matrix as m/z and the second as
+intensity, by position, whatever the column names say (see
+\code{\link[=concat_peaks]{concat_peaks()}}).
 }
 \examples{
-p <- pack_peaks(list(c(100, 200), NULL, 300), list(c(1, 2), NULL, 3))
+p <- pack_peaks(list(a = c(100, 200), b = NULL, c = 300),
+                list(c(1, 2), NULL, 3))
 f <- flatten_peaks(p)
 f
-identical(split_peaks(f$mz, f$intensity, f$lengths), p)
+split_peaks(f)
 }
 \seealso{
-[split_peaks()], the way back.
+\code{\link[=split_peaks]{split_peaks()}}, the way back, which takes this list as it is;
+\link{Velkora} for an overview.
 }

@@ -8,24 +8,36 @@ pack_peaks(mz = NULL, intensity = NULL)
 }
 \arguments{
 \item{mz, intensity}{Lists of numeric vectors of equal length, one element
-per spectrum; elements may be `NULL`. Either list may be `NULL`, in which
-case its column is filled with `NA`. Non-double values are converted
-with [as.double()].}
+per spectrum; elements may be \code{NULL}. Either list may be \code{NULL}, in which
+case its column is filled with \code{NA}. A data frame is refused: pass its
+columns split by spectrum instead.}
 }
 \value{
-An unnamed list of double matrices with columns `"mz"` and
-  `"intensity"` and one row per peak. Where the two vectors of a spectrum
-  differ in length, the shorter column is padded with `NA`.
+A list of double matrices with columns \code{"mz"} and \code{"intensity"}
+and one row per peak, named by \code{names(mz)} (or by \code{names(intensity)}
+when \code{mz} is \code{NULL}), as \code{\link[=Map]{Map()}} names its result. Where the two vectors
+of a spectrum differ in length, the shorter column is padded with \code{NA};
+a spectrum with neither is a 0 x 2 matrix.
 }
 \description{
 Turns a list of m/z vectors and a list of intensity vectors, one element
-per spectrum, into a list of two-column peak matrices.
+per spectrum, into a list of two-column peak matrices, the way
+\code{Map(cbind, mz = mz, intensity = intensity)} would, only faster.
+}
+\details{
+Values are copied as they are: nothing is sorted or checked for order,
+sign or finiteness. Vectors that are not double are converted as
+\code{\link[=as.double]{as.double()}} converts them: integers and logicals to their values (their
+\code{NA} to \code{NA}), character strings that are no numbers to \code{NA} with R's
+warning, and factors to their integer codes, not their labels.
 }
 \examples{
-p <- pack_peaks(list(c(100.1, 200.2, 300.3), 50), list(c(5, 6), 1))
-p[[1]]
+p <- pack_peaks(list(a = c(100.1, 200.2, 300.3), b = 50), list(c(5, 6), 1))
+p
 pack_peaks(intensity = list(1:3))
 }
 \seealso{
-[flatten_peaks()] for the way back to flat columns.
+\code{\link[=flatten_peaks]{flatten_peaks()}} for the way on to flat columns,
+\code{\link[=split_peaks]{split_peaks()}} to pack flat columns directly, and \link{Velkora} for an
+overview.
 }

@@ -7,15 +7,29 @@
 peak_lengths(peaks)
 }
 \arguments{
-\item{peaks}{A list of peak matrices; `NULL` elements are allowed.}
+\item{peaks}{A list of peak matrices, as made by \code{\link[=pack_peaks]{pack_peaks()}}; \code{NULL}
+elements are allowed. A data frame is refused.}
 }
 \value{
 An integer vector with the number of rows of each element of
-  `peaks`; elements that are `NULL` or not matrices count 0.
+\code{peaks}, named by \code{names(peaks)} as \code{\link[=lengths]{lengths()}} names its result.
 }
 \description{
-Number of peaks of each spectrum
+The number of rows of each element of a list of peak matrices, as
+\code{vapply(peaks, NROW, 1L)} would give for matrices, without looking at
+their data.
+}
+\details{
+Elements that are \code{NULL} or not matrices (anything whose \code{dim} does not
+have two values) count 0: \code{peak_lengths(list(c(1, 2, 3)))} is 0, since a
+plain vector holds no peaks in this shape. \code{\link[=flatten_peaks]{flatten_peaks()}} and
+\code{\link[=concat_peaks]{concat_peaks()}} refuse such elements instead, so use them when a
+non-matrix should be an error.
 }
 \examples{
-peak_lengths(list(NULL, c(1, 2, 3), matrix(0, 4, 2)))
+peak_lengths(list(a = NULL, b = c(1, 2, 3), c = matrix(0, 4, 2)))
+}
+\seealso{
+\code{\link[=flatten_peaks]{flatten_peaks()}}, which returns these counts beside the flat
+columns, and \link{Velkora} for an overview.
 }

@@ -8,19 +8,36 @@ split_peaks(mz = NULL, intensity = NULL, lengths)
 }
 \arguments{
 \item{mz, intensity}{Numeric vectors holding the peaks of all spectra end
-to end; either may be `NULL`, in which case its column is filled with
-`NA`.}
+to end; either may be \code{NULL}, in which case its column is filled with
+\code{NA}. Values are converted as in \code{\link[=pack_peaks]{pack_peaks()}}. Instead of the three
+arguments, \code{mz} may be the list that \code{\link[=flatten_peaks]{flatten_peaks()}} returns.}
 
 \item{lengths}{Non-negative whole numbers, the number of peaks of each
-spectrum; they must add up to the length of `mz` and of `intensity`.}
+spectrum; they must add up to the length of \code{mz} and of \code{intensity}.}
 }
 \value{
-A list of peak matrices as made by [pack_peaks()], one for each
-  element of `lengths`; a spectrum without peaks is a 0 x 2 matrix.
+A list of peak matrices as made by \code{\link[=pack_peaks]{pack_peaks()}}, one for each
+element of \code{lengths} and named by \code{names(lengths)}; a spectrum without
+peaks is a 0 x 2 matrix.
 }
 \description{
-The inverse of [flatten_peaks()].
+The inverse of \code{\link[=flatten_peaks]{flatten_peaks()}}: \code{split_peaks(flatten_peaks(p))} is
+identical to \code{p} for any list of peak matrices made by \code{\link[=pack_peaks]{pack_peaks()}},
+except that \code{NULL} elements come back as 0 x 2 matrices.
+}
+\details{
+When the vctrs package (0.6.0 or later) is installed, the columns are cut
+into spectra with \code{vctrs::vec_chop()}, which is several times faster than
+base R's \code{\link[=split]{split()}}; otherwise \code{split()} is used. Both give identical
+results. Setting \code{options(Velkora.use_vctrs = FALSE)} keeps to \code{split()}.
 }
 \examples{
-split_peaks(c(100, 200, 300), c(1, 2, 3), c(2, 0, 1))
+split_peaks(c(100, 200, 300), c(1, 2, 3), c(a = 2, b = 0, c = 1))
+
+p <- pack_peaks(list(s1 = c(100, 200), s2 = 300), list(c(1, 2), 3))
+identical(split_peaks(flatten_peaks(p)), p)
+}
+\seealso{
+\code{\link[=flatten_peaks]{flatten_peaks()}}, \code{\link[=pack_peaks]{pack_peaks()}}, and \link{Velkora} for an
+overview.
 }
