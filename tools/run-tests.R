@@ -1,6 +1,8 @@
 # Runs the test suite against the installed package and closes with one
 # line "N passed, N failed[, N skipped]". Warnings nobody expected count as
 # failures, and so do errors; the exit status is non-zero on any of them.
+# Tests that CRAN's machines skip (timed interrupts) run here.
+Sys.setenv(NOT_CRAN = "true")
 library(testthat)
 results <- as.data.frame(test_dir("tests/testthat", package = "Velkora",
                                   load_package = "installed",

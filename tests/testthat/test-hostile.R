@@ -20,7 +20,8 @@ test_that("a forged dim never lets concatenation read past an element", {
     # counting keeps reading the first dim value as it stands
     expect_identical(peak_lengths(forged[c("too_many_cells", "negative_rows",
                                            "na_rows", "double_dim")]),
-                     c(30L, -5L, NA, NA))
+                     c(too_many_cells = 30L, negative_rows = -5L, na_rows = NA,
+                       double_dim = NA))
 })
 
 test_that("a forged dim in a saved file is refused after it is read back", {
