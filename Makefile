@@ -1,13 +1,18 @@
 # Developer targets. Everything installs into a library inside the project,
-# so none of them needs root.
-R       ?= R
-RSCRIPT ?= Rscript
-LIB     := $(CURDIR)/.lib
-RLIBS   := R_LIBS=$(LIB)
+# so none of them needs root. Packages from CRAN that Debian has too old or
+# not at all (vctrs for split_peaks(), the benchmarks' peers) go to a second
+# library inside it, made by `make cran-packages`.
+R        ?= R
+RSCRIPT  ?= Rscript
+LIB      := $(CURDIR)/.lib
+CRAN_LIB := $(CURDIR)/.lib-cran
+RLIBS    := R_LIBS=$(LIB):$(CRAN_LIB)
+CRAN     ?= https://cloud.r-project.org
 VERSION := $(shell sed -n 's/^Version: *//p' DESCRIPTION)
 TARBALL := Velkora_$(VERSION).tar.gz
 
-.PHONY: install demo test check document sanitize valgrind gctorture fuzz bench clean clean-objects
+.PHONY: install demo test check document sanitize valgrind gctorture strict-barrier fuzz bench \
+        cran-packages clean clean-objects
 
 install:
 	@mkdir -p $(LIB)
@@ -20,23 +25,31 @@ demo: install
 test: install
 	$(RLIBS) $(RSCRIPT) tools/run-tests.R
 
+# R CMD check builds the vignette and so needs knitr, rmarkdown and pandoc.
 check:
-	$(R) CMD build --no-manual .
-	_R_CHECK_CRAN_INCOMING_REMOTE_=false _R_CHECK_SYSTEM_CLOCK_=0 \
+	$(RLIBS) $(R) CMD build --no-manual .
+	$(RLIBS) _R_CHECK_CRAN_INCOMING_REMOTE_=false _R_CHECK_SYSTEM_CLOCK_=0 \
 	  $(R) CMD check --as-cran --no-manual $(TARBALL)
 	@grep -q '^Status: OK' Velkora.Rcheck/00check.log
+
+# CRAN packages into $(CRAN_LIB), each only if it is not there yet:
+#   make cran-packages PACKAGES="vctrs collapse"
+PACKAGES ?= vctrs
+cran-packages:
+	@mkdir -p $(CRAN_LIB)
+	R_LIBS=$(CRAN_LIB) $(RSCRIPT) tools/cran-packages.R $(CRAN_LIB) $(CRAN) $(PACKAGES)
 
 document:
 	$(RSCRIPT) -e 'roxygen2::roxygenise(load_code = roxygen2::load_source)'
 
 clean:
-	rm -rf $(LIB) Velkora.Rcheck Velkora_*.tar.gz src/*.o src/*.so
+	rm -rf $(LIB) $(SAN_LIB) $(STRICT_LIB) Velkora.Rcheck Velkora_*.tar.gz src/*.o src/*.so
 
 # Memory checks. The sanitized build goes to a library of its own; R itself
 # is not instrumented, so the ASan runtime is preloaded into it.
 SAN_LIB   := $(CURDIR)/.lib-san
 SAN_FLAGS := -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
-SAN_ENV   := R_LIBS=$(SAN_LIB) LD_PRELOAD=$(shell $(CXX) -print-file-name=libasan.so) \
+SAN_ENV   := R_LIBS=$(SAN_LIB):$(CRAN_LIB) VELKORA_MEMCHECK=1 LD_PRELOAD=$(shell $(CXX) -print-file-name=libasan.so) \
              ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1
 HOSTILE_CALLS  ?= 20000
 VALGRIND_CALLS ?= 1500
@@ -56,13 +69,22 @@ sanitize:
 	@$(MAKE) --no-print-directory clean-objects
 
 valgrind: install
-	$(RLIBS) $(R) -d "valgrind --error-exitcode=1 --leak-check=no --quiet" \
+	$(RLIBS) VELKORA_MEMCHECK=1 $(R) -d "valgrind --error-exitcode=1 --leak-check=no --quiet" \
 	  --vanilla --no-echo -f tools/run-tests.R
-	$(RLIBS) $(R) -d "valgrind --error-exitcode=1 --leak-check=no --quiet" \
+	$(RLIBS) VELKORA_MEMCHECK=1 $(R) -d "valgrind --error-exitcode=1 --leak-check=no --quiet" \
 	  --vanilla --no-echo -f tools/hostile.R --args $(VALGRIND_CALLS) 2
 
 gctorture: install
 	$(RLIBS) $(RSCRIPT) -e 'testthat::test_file("tests/testthat/test-gctorture.R", package = "Velkora", load_package = "installed", stop_on_failure = TRUE)'
+
+# R built with the strict write barrier, into $(STRICT_DIR) (once; about 5
+# minutes on many cores, 15 on two), then the suite and gctorture runs under
+# it. Building needs Debian's source package and, as root, installs what
+# configure needs.
+STRICT_DIR ?= $(CURDIR)/.r-strict
+STRICT_LIB := $(CURDIR)/.lib-strict
+strict-barrier:
+	bash tools/strict-barrier.sh $(STRICT_DIR) $(STRICT_LIB) $(CRAN_LIB)
 
 fuzz/build/fuzz_peaks: fuzz/fuzz_peaks.cpp src/peaks.cpp
 	@mkdir -p fuzz/build

@@ -1,0 +1,15 @@
+# Every routine and wrapper under gctorture(TRUE) on one list size, with the
+# results compared to those computed without it.
+#   Rscript tools/torture.R N
+# Loads only the package and the input helpers, not testthat, since every
+# collection under torture walks the whole heap.
+n <- as.integer(commandArgs(trailingOnly = TRUE)[1])
+library(Velkora)
+source("tests/testthat/helper-torture.R")
+set.seed(n)
+x <- torture_inputs(n)
+expected <- torture_calls(x)
+seconds <- system.time(problem <- tortured_difference(x, expected))[["elapsed"]]
+cat(sprintf("%d spectra: %s (%.0f s)\n", n, if (is.null(problem)) "ok" else problem,
+            seconds))
+quit(status = if (is.null(problem)) 0 else 1)
