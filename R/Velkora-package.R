@@ -19,6 +19,9 @@
 #' results and stop at once on a user interrupt. `vignette("Velkora")` walks
 #' through them on real spectra.
 #'
+#' @seealso `vignette("Velkora")`, and the help of each function:
+#'   [pack_peaks()], [flatten_peaks()], [split_peaks()], [concat_peaks()],
+#'   [peak_lengths()].
 #' @examples
 #' # two spectra as per-spectrum vectors
 #' mz <- list(s1 = c(100.1, 200.2, 300.3), s2 = c(150, 250))

@@ -41,6 +41,11 @@ f
 
 identical(split_peaks(f), p)     # and back
 }
+\seealso{
+\code{vignette("Velkora")}, and the help of each function:
+\code{\link[=pack_peaks]{pack_peaks()}}, \code{\link[=flatten_peaks]{flatten_peaks()}}, \code{\link[=split_peaks]{split_peaks()}}, \code{\link[=concat_peaks]{concat_peaks()}},
+\code{\link[=peak_lengths]{peak_lengths()}}.
+}
 \author{
 \strong{Maintainer}: The Velkora developers \email{dev@velkora.org} [copyright holder]
 
