@@ -10,7 +10,10 @@ cd "$(dirname "$0")/.."
 r=$(bash tools/strict-r.sh "${1:-.r-strict}")
 lib=$(realpath -m "${2:-.lib-strict}")
 cran=$(realpath -m "${3:-.lib-cran}")
-shape_limit=${TORTURE_SECONDS:-900}
+# Each run of the calls under torture is interrupted after this long (a
+# sound run of 300 spectra takes about 5 minutes), and its R process
+# stopped outright a little later if that did not help.
+export VELKORA_TORTURE_SECONDS=${TORTURE_SECONDS:-900}
 
 # Debian's R looks in the system's site libraries, whose packages were built
 # by the other R; this one must take the package from its own library, and
@@ -28,30 +31,30 @@ rm -f src/*.o src/*.so
 echo "R: $r"
 
 echo "== the test suite"
-"$r" --vanilla --no-echo -f tools/run-tests.R
+# its gctorture test takes a minute or two a list size under this R
+VELKORA_TORTURE_SECONDS=300 "$r" --vanilla --no-echo -f tools/run-tests.R
 
 echo "== every routine and wrapper under gctorture(TRUE)"
 logs=$(mktemp -d)
-pids=()
-for n in 1 2 3 17 300; do
-    timeout --kill-after=10 "$shape_limit" \
-        "$r" --vanilla --no-echo -f tools/torture.R --args "$n" >"$logs/$n" 2>&1 &
-    pids+=("$n:$!")
-done
+run_shape() {
+    local status=0
+    timeout --kill-after=10 $((VELKORA_TORTURE_SECONDS + 120)) \
+        "$r" --vanilla --no-echo -f tools/torture.R --args "$1" >"$logs/$1" 2>&1 || status=$?
+    echo "$status" >"$logs/$1.status"
+}
+export -f run_shape
+export r logs
+# the longest first, so that it is not left running alone at the end
+printf '%s\n' 300 17 3 2 1 | xargs -P "$(nproc)" -I{} bash -c 'run_shape {}'
 failed=0
-for entry in "${pids[@]}"; do
-    n=${entry%%:*}
-    status=0
-    wait "${entry#*:}" || status=$?
+for n in 1 2 3 17 300; do
+    status=$(cat "$logs/$n.status")
     if [ "$status" = 124 ] || [ "$status" = 137 ]; then
-        echo "$n spectra: no result within $shape_limit s"
-        failed=1
-    elif [ "$status" != 0 ]; then
-        cat "$logs/$n"
-        failed=1
+        echo "$n spectra: R did not stop when interrupted; killed"
     else
         cat "$logs/$n"
     fi
+    [ "$status" = 0 ] || failed=1
 done
 rm -rf "$logs"
 exit "$failed"

@@ -48,16 +48,31 @@ torture_calls <- function(x) {
 # The calls above under gctorture(TRUE), compared with 'expected'. Torture
 # is off again before anything is reported, whatever went wrong, so that a
 # failure is a message and never minutes of testthat's handlers running
-# under it. Returns NULL when every result is as expected, else what
-# differs or the condition that ended the run.
-tortured_difference <- function(x, expected) {
+# under it. A fault can also send R round in circles (a list that holds
+# itself, say), so a watchdog interrupts the run after 'seconds'. Returns
+# NULL when every result is as expected, else what went wrong.
+tortured_difference <- function(x, expected,
+                                seconds = as.integer(Sys.getenv("VELKORA_TORTURE_SECONDS", "120"))) {
+    watchdog <- interrupt_after(seconds)
+    on.exit(if (!is.null(watchdog)) tools::pskill(watchdog))
     gctorture(TRUE)
     got <- tryCatch(torture_calls(x),
-                    error = function(e) { gctorture(FALSE); e },
-                    warning = function(w) { gctorture(FALSE); w },
+                    error = function(e) { gctorture(FALSE); paste("error:", conditionMessage(e)) },
+                    warning = function(w) { gctorture(FALSE); paste("warning:", conditionMessage(w)) },
+                    interrupt = function(i) { gctorture(FALSE); sprintf("no result within %d s", seconds) },
                     finally = gctorture(FALSE))
-    if (inherits(got, "condition"))
-        return(paste(class(got)[1], conditionMessage(got)))
+    if (is.character(got))
+        return(got)
     wrong <- names(expected)[!mapply(identical, got, expected)]
     if (length(wrong)) paste("results differ:", paste(wrong, collapse = ", "))
+}
+
+# Sends SIGINT to this R process after 'seconds', from a child whose pid is
+# returned; R takes it after its next garbage collection, which under
+# torture is never far. NULL where there is no kill to send it.
+interrupt_after <- function(seconds) {
+    if (.Platform$OS.type != "unix")
+        return(NULL)
+    as.integer(system(sprintf("sh -c 'sleep %d; kill -INT %d' >/dev/null 2>&1 & echo $!",
+                              seconds, Sys.getpid()), intern = TRUE))
 }
