@@ -1,50 +1,81 @@
-## Pack, flatten and split 20,000 synthetic spectra, timing each step beside
-## the base R way of doing the same.
+## Velkora's three conversions on 20,000 synthetic spectra, each timed
+## beside the base R code that does the same job, and checked identical.
 library(Velkora)
+say <- function(...) { cat(..., "\n", sep = ""); flush.console() }
+
+say("Velkora moves peak data between three shapes: lists of m/z and intensity")
+say("vectors, a list of two-column peak matrices, and flat columns with the")
+say("number of peaks of each spectrum. This demo makes 20,000 spectra of 50 to")
+say("500 peaks, converts them both ways, and times each step beside base R.\n")
 
 set.seed(2026)
 n <- 20000L
 npeaks <- sample(50:500, n, replace = TRUE)
-mz <- lapply(npeaks, function(k) sort(runif(k, 100, 2000)))
-intensity <- lapply(npeaks, function(k) rexp(k, 1e-4))
-cat(sprintf("%d spectra, %s peaks (%d to %d a spectrum)\n\n", n,
-            format(sum(npeaks), big.mark = ","), min(npeaks), max(npeaks)))
+# drawn at once and split by spectrum: faster than 20,000 calls to sort()
+spectrum <- factor(rep.int(seq_len(n), npeaks), levels = seq_len(n))
+all_mz <- runif(sum(npeaks), 100, 2000)
+mz <- unname(split(all_mz[order(spectrum, all_mz)], spectrum))
+intensity <- unname(split(rexp(sum(npeaks), 1e-4), spectrum))
+rm(spectrum, all_mz)
+say(sprintf("Made %d spectra, %s peaks in all.\n", n, format(sum(npeaks), big.mark = ",")))
 
-# Median of five runs: the first runs of anything that allocates this much
-# also pay for growing R's heap.
+say("Each time below is the median of 3 runs, each run from a freshly collected")
+say("heap (gc() first), so that no run pays for another's garbage.\n")
 seconds <- function(expr) {
     expr <- substitute(expr)
     env <- parent.frame()
-    median(vapply(1:5, function(i) system.time(eval(expr, env))[["elapsed"]], 0))
+    median(vapply(1:3, function(i) {
+        gc()
+        system.time(eval(expr, env))[["elapsed"]]
+    }, 0))
 }
-size <- function(x) format(object.size(x), units = "MB", digits = 3)
-report <- function(step, ours, base, result) {
-    cat(sprintf("%-8s Velkora %6.3f s   base R %6.3f s   %5.1fx   result %s\n",
-                step, ours, base, base / max(ours, 1e-3), size(result)))
+compare <- function(step, ours, base, base_code) {
+    say(sprintf("%s\n  Velkora: %s\n  base R:  %s", step, deparse1(substitute(ours)),
+                paste(base_code, collapse = "\n           ")))
+    t_ours <- eval(substitute(seconds(ours)), parent.frame())
+    t_base <- eval(substitute(seconds(base)), parent.frame())
+    say(sprintf("  %.3f s against %.3f s: %.1f times faster\n", t_ours, t_base,
+                t_base / max(t_ours, 1e-3)))
 }
 
-t_ours <- seconds(peaks <- pack_peaks(mz, intensity))
-t_base <- seconds(base_peaks <- Map(function(m, i) cbind(mz = m, intensity = i),
-                                    mz, intensity))
-stopifnot(identical(peaks, unname(base_peaks)))
-report("pack", t_ours, t_base, peaks)
-
-t_ours <- seconds(flat <- flatten_peaks(peaks))
-t_base <- seconds(base_flat <- list(
+# The base R ways, as in the package's benchmarks (bench/run.R).
+base_pack <- function(mz, intensity) {
+    Map(function(m, i) cbind(mz = m, intensity = i), mz, intensity, USE.NAMES = FALSE)
+}
+base_flatten <- function(peaks) list(
     mz = unlist(lapply(peaks, function(x) x[, 1]), use.names = FALSE),
     intensity = unlist(lapply(peaks, function(x) x[, 2]), use.names = FALSE),
-    lengths = vapply(peaks, nrow, 1L)))
-stopifnot(identical(flat, base_flat))
-report("flatten", t_ours, t_base, flat)
+    lengths = vapply(peaks, nrow, 1L))
+base_split <- function(flat) {
+    spectrum <- factor(rep(seq_along(flat$lengths), flat$lengths),
+                       levels = seq_along(flat$lengths))
+    base_pack(split(flat$mz, spectrum), split(flat$intensity, spectrum))
+}
 
-t_ours <- seconds(back <- split_peaks(flat$mz, flat$intensity, flat$lengths))
-t_base <- seconds({
-    spectrum <- rep(seq_along(flat$lengths), flat$lengths)
-    base_back <- Map(function(m, i) cbind(mz = m, intensity = i),
-                     split(flat$mz, spectrum), split(flat$intensity, spectrum))
-})
-stopifnot(identical(back, unname(base_back)))
-report("split", t_ours, t_base, back)
+peaks <- pack_peaks(mz, intensity)
+stopifnot(identical(peaks, base_pack(mz, intensity)))
+compare("Packing: per-spectrum vectors to peak matrices",
+        pack_peaks(mz, intensity), base_pack(mz, intensity),
+        "Map(function(m, i) cbind(mz = m, intensity = i), mz, intensity)")
+
+flat <- flatten_peaks(peaks)
+stopifnot(identical(flat, base_flatten(peaks)))
+compare("Flattening: peak matrices to flat columns and counts",
+        flatten_peaks(peaks), base_flatten(peaks),
+        c("list(mz = unlist(lapply(peaks, function(x) x[, 1]), use.names = FALSE),",
+          "     intensity = unlist(lapply(peaks, function(x) x[, 2]), use.names = FALSE),",
+          "     lengths = vapply(peaks, nrow, 1L))"))
+
+back <- split_peaks(flat)
+stopifnot(identical(back, base_split(flat)))
+compare(sprintf("Splitting: flat columns back to peak matrices (%s)",
+                if (Velkora:::use_vctrs()) "cut with vctrs" else "cut with split(); vctrs is not installed"),
+        split_peaks(flat), base_split(flat),
+        c("spectrum <- factor(rep(seq_along(flat$lengths), flat$lengths))",
+          "Map(function(m, i) cbind(mz = m, intensity = i),",
+          "    split(flat$mz, spectrum), split(flat$intensity, spectrum))"))
 
 stopifnot(identical(back, peaks))
-cat("\nround trip: split_peaks(flatten_peaks(p)) is identical to p\n")
+say("Every result above is identical to base R's, and split_peaks(flatten_peaks(p))")
+say("gives back p. The README's figures come from larger workloads (50,000 and")
+say("1,000,000 spectra) in `make bench`, so the factors here differ from them.")
