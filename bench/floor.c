@@ -37,3 +37,24 @@ SEXP floor_column(SEXP x)
     UNPROTECT(1);
     return result;
 }
+
+/* Splitting flat columns: one n x 2 matrix per spectrum, its two columns
+ * block-copied from the flat ones, with its dimnames set through R's setter
+ * as the result must have them. Lengths are trusted to be integers that
+ * add up to the columns' length. */
+SEXP floor_split(SEXP mz, SEXP intensity, SEXP lengths, SEXP dimnames)
+{
+    R_xlen_t n = XLENGTH(lengths), pos = 0;
+    const int *len = INTEGER_RO(lengths);
+    SEXP result = PROTECT(Rf_allocVector(VECSXP, n));
+    for (R_xlen_t i = 0; i < n; i++) {
+        SEXP peak = Rf_allocMatrix(REALSXP, len[i], 2);
+        SET_VECTOR_ELT(result, i, peak);
+        memcpy(REAL(peak), REAL_RO(mz) + pos, len[i] * sizeof(double));
+        memcpy(REAL(peak) + len[i], REAL_RO(intensity) + pos, len[i] * sizeof(double));
+        Rf_setAttrib(peak, R_DimNamesSymbol, dimnames);
+        pos += len[i];
+    }
+    UNPROTECT(1);
+    return result;
+}

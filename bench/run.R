@@ -1,6 +1,7 @@
-# Benchmarks: each exported function against the base R idiom it replaces
-# and against the floor (the least work any implementation must do), on
-# three workloads, plus a scaling run. Run from the project root with
+# Benchmarks: each exported function against the base R idiom it replaces,
+# the fastest forms that vctrs, collapse and data.table offer for the same
+# job, and the floor (the least work any implementation must do), on three
+# workloads, plus a scaling run. Run from the project root with
 # `make bench`; writes bench/RESULTS.md and bench/scaling.png.
 suppressPackageStartupMessages({
     library(Velkora)
@@ -12,6 +13,9 @@ floor_pack_named <- function(mz, intensity) {
     .Call("floor_pack", mz, intensity, list(NULL, c("mz", "intensity")), PACKAGE = "floor")
 }
 floor_column <- function(x) .Call("floor_column", x, PACKAGE = "floor")
+floor_split <- function(mz, intensity, lengths) {
+    .Call("floor_split", mz, intensity, lengths, list(NULL, c("mz", "intensity")), PACKAGE = "floor")
+}
 
 # n spectra with peak counts drawn from 'peaks': m/z sorted within each
 # spectrum, intensities exponential. Drawn all at once and split, since a
@@ -42,6 +46,26 @@ base_split <- function(mz, intensity, lengths) {
     base_pack(split(mz, spectrum), split(intensity, spectrum))
 }
 
+# The fastest forms that other packages, and base R's own faster corners,
+# offer for the same jobs. Each is in the tables only if its package is
+# installed (make bench installs them from CRAN when it can).
+has <- function(pkg) requireNamespace(pkg, quietly = TRUE)
+cbind_peaks <- function(m, i) cbind(mz = m, intensity = i)
+flat_of <- function(m, lengths) list(mz = m[, 1], intensity = m[, 2], lengths = lengths)
+# unlist2d() and rbindlist() want data frames or lists, not matrices
+as_columns <- function(peaks) lapply(peaks, function(x) list(mz = x[, 1], intensity = x[, 2]))
+with_base_split <- function(expr) {
+    old <- options(Velkora.use_vctrs = FALSE)
+    on.exit(options(old))
+    expr
+}
+# data.table makes groups only of the spectra that have peaks
+empty_dropped_check <- function(value, reference) {
+    if (identical(value, reference)) return(TRUE)
+    if (identical(value, reference[vapply(reference, nrow, 1L) > 0L]))
+        return("drops spectra without peaks, identical on the others")
+    "DIFFERENT"
+}
 # Seconds of one run of expr, from a freshly collected heap: a collection
 # set off by one expression's garbage is then not charged to the next.
 run_once <- function(expr, env) {
@@ -52,38 +76,45 @@ run_once <- function(expr, env) {
 }
 
 # Median seconds of each expression; the expressions take turns within each
-# round, so that all of them meet the same machine. The base R idioms are
-# slow enough on large workloads to get fewer rounds. The first round keeps
-# the values of the expressions named in 'same', which must be identical.
-timings <- function(exprs, rounds, env, same = character()) {
+# round, so that all of them meet the same machine. Alternatives that are
+# slow on large workloads get fewer rounds. In the first round the value of
+# each expression named in 'checks' is compared with 'reference' by its
+# check (identical() unless it has one of its own) and dropped at once, so
+# that no kept value weighs on the runs after it.
+timings <- function(exprs, rounds, env, reference = NULL, checks = list()) {
+    # a NULL entry means identical()
     t <- matrix(NA_real_, length(exprs), max(rounds), dimnames = list(names(exprs)))
+    verdict <- character()
     kept <- new.env()
     for (r in seq_len(max(rounds))) {
         for (e in names(exprs)[rounds >= r]) {
             expr <- exprs[[e]]
-            if (r == 1L && e %in% same)
-                expr <- bquote(assign(.(e), .(expr), envir = .(kept)))
+            check <- r == 1L && e %in% names(checks)
+            if (check)
+                expr <- bquote(assign("value", .(expr), envir = .(kept)))
             t[e, r] <- run_once(expr, env)
-        }
-        if (r == 1L && length(same) > 1L) {
-            values <- mget(same, envir = kept)
-            if (!all(vapply(values[-1], identical, NA, values[[1]])))
-                stop("results differ: ", paste(same, collapse = ", "))
-            rm(list = same, envir = kept)
+            if (check) {
+                same <- (if (is.null(checks[[e]])) identical_check else checks[[e]])(kept$value, reference)
+                verdict[e] <- if (isTRUE(same)) "identical" else same
+                rm("value", envir = kept)
+            }
         }
     }
-    apply(t, 1, median, na.rm = TRUE)
+    list(seconds = apply(t, 1, median, na.rm = TRUE), verdict = verdict)
+}
+identical_check <- function(value, reference) {
+    if (identical(value, reference)) TRUE
+    else paste("DIFFERENT:", paste(all.equal(value, reference), collapse = "; "))
 }
 
 # bench::mark's memory profiling logs every allocation, which costs far more
 # than the calls themselves when there are millions, so the timings run
 # unprofiled; allocation is profiled once, on at most 'profile_n' spectra,
 # and divided by the size of that result.
-measure <- function(name, w, rounds, base_rounds, profile_n = Inf) {
+measure <- function(name, w, rounds, alt_rounds, profile_n = Inf) {
     started <- Sys.time()
     message("workload ", name)
     env <- environment()
-    # allocated bytes over result bytes, on the first profile_n spectra
     sub_w <- lapply(w, function(x) x[seq_len(min(length(x), profile_n))])
     sub_peaks <- pack_peaks(sub_w$mz, sub_w$intensity)
     sub_flat <- flatten_peaks(sub_peaks)
@@ -92,69 +123,143 @@ measure <- function(name, w, rounds, base_rounds, profile_n = Inf) {
         m <- bench::mark(run(), iterations = 1L, check = FALSE, filter_gc = FALSE)
         as.numeric(m$mem_alloc) / as.numeric(object.size(run()))
     }
-    # Velkora's call, the base R idiom and the floor where there is one;
-    # the first two must give identical results. For packing, 'named' is the
-    # floor with R's dimnames setter added.
-    compare <- function(fun, ours, base, floor = NULL, named = NULL, allocation) {
-        # The base idiom goes first: in the first round the value kept for
-        # the check then weighs on Velkora's run, not on the idiom's.
-        exprs <- list(base = substitute(base), ours = substitute(ours),
-                      floor = substitute(floor), named = substitute(named))
+    # Velkora's call against its alternatives (the base R idiom first), the
+    # floor where there is one and, for packing, the floor with R's dimnames
+    # setter added ('named'). An alternative whose result is not Velkora's
+    # has a check that says how it differs.
+    compare <- function(fun, ours, alternatives, checks = list(), floor = NULL,
+                        named = NULL, allocation) {
+        alternatives <- alternatives[!vapply(alternatives, is.null, NA)]
+        exprs <- c(alternatives, list(ours = substitute(ours), floor = substitute(floor),
+                                      named = substitute(named)))
         exprs <- exprs[!vapply(exprs, is.null, NA)]
-        n_rounds <- c(ours = rounds, base = base_rounds, floor = rounds, named = rounds)
-        t <- timings(exprs, n_rounds[names(exprs)], env, same = c("base", "ours"))
+        n_rounds <- ifelse(names(exprs) %in% names(alternatives), alt_rounds, rounds)
+        checks <- c(checks, sapply(setdiff(names(alternatives), names(checks)),
+                                   function(e) NULL))
+        reference <- eval(exprs$ours, env)
+        timed <- timings(exprs, n_rounds, env, reference, checks)
+        rm(reference)
+        t <- timed$seconds
         if (!is.null(exprs$named))
-            packing <<- data.frame(workload = name, pack_peaks_ms = 1e3 * t[["ours"]],
-                                   floor_ms = 1e3 * t[["floor"]],
-                                   floor_with_dimnames_ms = 1e3 * t[["named"]],
-                                   pack_over_floor_with_dimnames = t[["ours"]] / t[["named"]])
+            packing <<- rbind(packing, data.frame(
+                workload = name, pack_peaks_ms = 1e3 * t[["ours"]],
+                floor_ms = 1e3 * t[["floor"]], floor_with_dimnames_ms = 1e3 * t[["named"]],
+                pack_over_floor_with_dimnames = t[["ours"]] / t[["named"]]))
         message(sprintf("  %-13s %6.1f s so far", fun, difftime(Sys.time(), started, units = "secs")))
-        data.frame(workload = name, "function" = fun,
-                   velkora_ms = 1e3 * t[["ours"]],
-                   base_ms = 1e3 * t[["base"]],
-                   speedup_vs_base = t[["base"]] / t[["ours"]],
-                   floor_ms = if (is.null(exprs$floor)) NA else 1e3 * t[["floor"]],
-                   ratio_to_floor = if (is.null(exprs$floor)) NA else t[["ours"]] / t[["floor"]],
-                   alloc_over_result = alloc(allocation),
-                   check.names = FALSE)
+        alt <- names(alternatives)
+        best <- alt[which.min(t[alt])]
+        list(
+            summary = data.frame(
+                workload = name, "function" = fun, velkora_ms = 1e3 * t[["ours"]],
+                best_alternative = best, best_ms = 1e3 * t[[best]],
+                speedup_vs_best = t[[best]] / t[["ours"]],
+                base_ms = 1e3 * t[[alt[1]]], speedup_vs_base = t[[alt[1]]] / t[["ours"]],
+                ratio_to_floor = if (is.null(exprs$floor)) NA else t[["ours"]] / t[["floor"]],
+                alloc_over_result = alloc(allocation), check.names = FALSE),
+            field = data.frame(
+                workload = name, "function" = fun, alternative = alt, ms = 1e3 * t[alt],
+                times_velkora = t[alt] / t[["ours"]], result = timed$verdict[alt],
+                check.names = FALSE, row.names = NULL))
     }
     peaks <- pack_peaks(w$mz, w$intensity)
     flat <- flatten_peaks(peaks)
+    sizes <- flat$lengths
+    spectrum <- factor(rep.int(seq_along(sizes), sizes), levels = seq_along(sizes))
+    both <- cbind(mz = flat$mz, intensity = flat$intensity)
     packing <- NULL
-    rows <- rbind(
-        compare("pack_peaks", pack_peaks(w$mz, w$intensity), base_pack(w$mz, w$intensity),
-                floor_pack(w$mz, w$intensity), floor_pack_named(w$mz, w$intensity),
+    compared <- list(
+        compare("pack_peaks", pack_peaks(w$mz, w$intensity),
+                list("base: Map(cbind)" = quote(base_pack(w$mz, w$intensity)),
+                     "base: .mapply(cbind)" = quote(.mapply(cbind_peaks, list(w$mz, w$intensity), NULL))),
+                floor = floor_pack(w$mz, w$intensity),
+                named = floor_pack_named(w$mz, w$intensity),
                 allocation = function(w, p, f) pack_peaks(w$mz, w$intensity)),
-        compare("concat_peaks", concat_peaks(peaks, "intensity"), base_column(peaks, 2L),
-                floor_column(flat$intensity),
+        compare("concat_peaks", concat_peaks(peaks, "intensity"),
+                list("base: unlist(lapply(x[, 2]))" = quote(base_column(peaks, 2L)),
+                     "base: do.call(rbind)[, 2]" = quote(do.call(rbind, peaks)[, 2]),
+                     "vctrs: list_unchop()[, 2]" = if (has("vctrs")) quote(vctrs::list_unchop(peaks)[, 2]),
+                     "collapse: unlist2d()$intensity" = if (has("collapse"))
+                         quote(collapse::unlist2d(peaks, idcols = FALSE)$intensity),
+                     "data.table: rbindlist()$intensity" = if (has("data.table"))
+                         quote(data.table::rbindlist(as_columns(peaks))$intensity)),
+                floor = floor_column(flat$intensity),
                 allocation = function(w, p, f) concat_peaks(p, "intensity")),
-        compare("peak_lengths", peak_lengths(peaks), base_lengths(peaks), lengths(peaks),
+        compare("peak_lengths", peak_lengths(peaks),
+                list("base: vapply(nrow)" = quote(base_lengths(peaks)),
+                     "base: lengths() %/% 2" = quote(lengths(peaks) %/% 2L),
+                     "collapse: vlengths() %/% 2" = if (has("collapse"))
+                         quote(collapse::vlengths(peaks) %/% 2L)),
+                floor = lengths(peaks),
                 allocation = function(w, p, f) peak_lengths(p)),
         compare("flatten_peaks", flatten_peaks(peaks),
-                list(mz = base_column(peaks, 1L), intensity = base_column(peaks, 2L),
-                     lengths = base_lengths(peaks)),
+                list("base: unlist(lapply()), vapply(nrow)" = quote(list(
+                         mz = base_column(peaks, 1L), intensity = base_column(peaks, 2L),
+                         lengths = base_lengths(peaks))),
+                     "base: do.call(rbind)" = quote(flat_of(do.call(rbind, peaks), base_lengths(peaks))),
+                     "vctrs: list_unchop()" = if (has("vctrs"))
+                         quote(flat_of(vctrs::list_unchop(peaks), base_lengths(peaks))),
+                     "collapse: unlist2d(), vlengths()" = if (has("collapse")) quote({
+                         d <- collapse::unlist2d(peaks, idcols = FALSE)
+                         list(mz = d$mz, intensity = d$intensity,
+                              lengths = collapse::vlengths(peaks) %/% 2L)
+                     }),
+                     "data.table: rbindlist()" = if (has("data.table")) quote({
+                         d <- data.table::rbindlist(as_columns(peaks))
+                         list(mz = d$mz, intensity = d$intensity, lengths = base_lengths(peaks))
+                     })),
                 allocation = function(w, p, f) flatten_peaks(p)),
-        compare("split_peaks", split_peaks(flat$mz, flat$intensity, flat$lengths),
-                base_split(flat$mz, flat$intensity, flat$lengths),
-                allocation = function(w, p, f) split_peaks(f$mz, f$intensity, f$lengths)))
-    list(rows = rows, packing = packing)
+        compare("split_peaks", split_peaks(flat),
+                list("base: split(), Map(cbind)" = quote(base_split(flat$mz, flat$intensity, sizes)),
+                     "Velkora without vctrs: split()" = quote(with_base_split(split_peaks(flat))),
+                     "vctrs: vec_chop() x2, .mapply(cbind)" = if (has("vctrs")) quote(
+                         .mapply(cbind_peaks, list(vctrs::vec_chop(flat$mz, sizes = sizes),
+                                                   vctrs::vec_chop(flat$intensity, sizes = sizes)), NULL)),
+                     "vctrs: vec_chop(cbind())" = if (has("vctrs")) quote(
+                         vctrs::vec_chop(cbind(mz = flat$mz, intensity = flat$intensity), sizes = sizes)),
+                     "collapse: rsplit(cbind())" = if (has("collapse")) quote(
+                         unname(collapse::rsplit(cbind(mz = flat$mz, intensity = flat$intensity), spectrum))),
+                     "collapse: gsplit() x2, .mapply(cbind)" = if (has("collapse")) quote(
+                         .mapply(cbind_peaks, list(collapse::gsplit(flat$mz, spectrum),
+                                                   collapse::gsplit(flat$intensity, spectrum)), NULL)),
+                     "data.table: by spectrum" = if (has("data.table")) quote(
+                         data.table::data.table(s = as.integer(spectrum), mz = flat$mz,
+                                                intensity = flat$intensity)[
+                             , list(p = list(cbind(mz = mz, intensity = intensity))), keyby = "s"]$p)),
+                checks = list("data.table: by spectrum" = empty_dropped_check),
+                floor = floor_split(flat$mz, flat$intensity, sizes),
+                allocation = function(w, p, f) split_peaks(f)))
+    list(summary = do.call(rbind, lapply(compared, `[[`, "summary")),
+         field = do.call(rbind, lapply(compared, `[[`, "field")),
+         packing = packing)
 }
+
+# BENCH_QUICK=1 shrinks every workload a hundredfold, to try the script
+# out; its figures are then not worth keeping.
+quick <- nzchar(Sys.getenv("BENCH_QUICK"))
+n_of <- function(n) if (quick) max(10L, as.integer(n / 100)) else as.integer(n)
+out <- Sys.getenv("BENCH_OUT", "bench")
+
+peers <- c("vctrs", "collapse", "data.table")
+for (pkg in peers[!vapply(peers, has, NA)])
+    message("skipping ", pkg, ": not installed")
+versions <- vapply(peers[vapply(peers, has, NA)], function(p) as.character(packageVersion(p)), "")
 
 set.seed(2026)
 measured <- list(
-    measure("typical: 50,000 spectra of 50-500 peaks", workload(50000L, 50:500),
-            rounds = 7L, base_rounds = 3L, profile_n = 1e4),
-    measure("many small: 1,000,000 spectra of 0-20 peaks", workload(1e6L, 0:20),
-            rounds = 5L, base_rounds = 2L, profile_n = 1e4),
-    measure("few huge: 10 spectra of 2,000,000 peaks", workload(10L, 2e6L),
-            rounds = 7L, base_rounds = 3L))
-results <- do.call(rbind, lapply(measured, `[[`, "rows"))
+    measure("typical: 50,000 spectra of 50-500 peaks", workload(n_of(5e4), 50:500),
+            rounds = 7L, alt_rounds = 3L, profile_n = 1e4),
+    measure("many small: 1,000,000 spectra of 0-20 peaks", workload(n_of(1e6), 0:20),
+            rounds = 5L, alt_rounds = 2L, profile_n = 1e4),
+    measure("few huge: 10 spectra of 2,000,000 peaks", workload(10L, n_of(2e6)),
+            rounds = 7L, alt_rounds = 3L))
+results <- do.call(rbind, lapply(measured, `[[`, "summary"))
+field <- do.call(rbind, lapply(measured, `[[`, "field"))
 packing <- do.call(rbind, lapply(measured, `[[`, "packing"))
 
 # Scaling: cost per spectrum and per peak, 1,000 to 1,000,000 spectra of
 # 0 to 50 peaks, the smaller sets being the first spectra of the largest.
 message("scaling")
-sizes <- c(1e3, 3e3, 1e4, 3e4, 1e5, 3e5, 1e6)
+sizes <- if (quick) c(1e3, 3e3, 1e4) else c(1e3, 3e3, 1e4, 3e4, 1e5, 3e5, 1e6)
 largest <- workload(max(sizes), 0:50)
 scaling <- do.call(rbind, lapply(sizes, function(n) {
     w <- lapply(largest, `[`, seq_len(n))
@@ -163,12 +268,12 @@ scaling <- do.call(rbind, lapply(sizes, function(n) {
     exprs <- list(pack_peaks = quote(pack_peaks(w$mz, w$intensity)),
                   concat_peaks = quote(concat_peaks(peaks)),
                   peak_lengths = quote(peak_lengths(peaks)),
-                  split_peaks = quote(split_peaks(flat$mz, flat$intensity, flat$lengths)))
-    t <- timings(exprs, rep(5L, length(exprs)), environment())
+                  split_peaks = quote(split_peaks(flat)))
+    t <- timings(exprs, rep(5L, length(exprs)), environment())$seconds
     data.frame(spectra = n, peaks = length(flat$mz), routine = names(t), seconds = t)
 }))
 
-png(file.path("bench", "scaling.png"), width = 1000, height = 450, res = 100)
+png(file.path(out, "scaling.png"), width = 1000, height = 450, res = 100)
 op <- par(mfrow = c(1, 2), mar = c(4.5, 4.5, 2.5, 1))
 routines <- unique(scaling$routine)
 colours <- c("black", "firebrick", "steelblue", "darkgreen")
@@ -203,20 +308,36 @@ compiler <- system2(strsplit(trimws(system2(file.path(R.home("bin"), "R"), c("CM
 lines <- c("# Benchmark results", "",
            sprintf("Made by `make bench` on %s.", format(Sys.Date())), "",
            sprintf("- machine: %d cores, %s", parallel::detectCores(), sub(".*: ", "", cpu)),
-           sprintf("- %s; compiler: %s", R.version.string, compiler), "",
+           sprintf("- %s; compiler: %s", R.version.string, compiler),
+           sprintf("- peers: %s", if (length(versions))
+               paste(names(versions), versions, collapse = ", ") else "none installed"), "",
            "Times are medians of single bench::mark runs, each from a freshly collected heap,",
            "with the expressions of a comparison taking turns: 7 rounds (5 on many small) for",
-           "Velkora and the floor, 3 (2 on many small) for the base R idioms, whose results in",
-           "the first round are checked identical to Velkora's.",
+           "Velkora and the floor, 3 (2 on many small) for the alternatives. Each",
+           "alternative's result in its first round is checked `identical()` to Velkora's, or",
+           "how it differs is stated.",
            "`ratio_to_floor` is Velkora's time over the floor's: fresh vectors filled by block",
            "copies and nothing more (for packing, one n x 2 matrix per spectrum without",
-           "dimnames; for a column, one vector filled by one copy; for counts, `lengths()`).",
+           "dimnames; for a column, one vector filled by one copy; for counts, `lengths()`;",
+           "for splitting, one matrix per spectrum block-copied from the flat columns, with",
+           "its dimnames set).",
            "`alloc_over_result` is bench's `mem_alloc` over `object.size()` of the result, from one",
            "profiled run on the first 10,000 spectra (all 10 for few huge). Ratios below 1 mean",
            "nothing beyond the result: `object.size()` counts the column names that all matrices",
            "of a packed list share once per matrix, and R's profiler sees vectors of up to 128",
            "bytes only as the pages R carves them from, which it reuses.", "",
+           "## Velkora against the best of the field", "",
+           "`best_alternative` is the fastest of all the alternatives below, base R's and the",
+           "peers'; `base_ms` is the base R idiom's (the first alternative of each function).", "",
            fmt(results), "",
+           "## Every alternative", "",
+           "`times_velkora` is the alternative's time over Velkora's. The counts from",
+           "`lengths() %/% 2` and `collapse::vlengths() %/% 2` divide each element's number of",
+           "values by two and read no `dim`: they agree with `peak_lengths()` only for",
+           "two-column matrices, and count a plain vector, a matrix of another width or a",
+           "NULL by its length. \"Velkora without vctrs\" is `split_peaks()` with",
+           "`options(Velkora.use_vctrs = FALSE)`, its path where vctrs is not installed.", "",
+           fmt(field), "",
            "## Packing and R's dimnames setter", "",
            "Packing must give each matrix its dimnames through R's setter, which copies the",
            "shared dimnames list for every matrix; the floor above does not. The floor with",
@@ -227,6 +348,7 @@ lines <- c("# Benchmark results", "",
            "![scaling](scaling.png)", "",
            fmt(transform(scaling, ns_per_spectrum = 1e9 * seconds / spectra,
                          ns_per_peak = 1e9 * seconds / pmax(peaks, 1))))
-writeLines(lines, file.path("bench", "RESULTS.md"))
+writeLines(lines, file.path(out, "RESULTS.md"))
 print(results[-1], digits = 3)
+print(field[-1], digits = 3)
 print(packing[-1], digits = 3)
