@@ -100,10 +100,12 @@ fuzz: fuzz/build/fuzz_peaks
 clean-objects:
 	rm -f src/*.o src/*.so
 
-# Benchmarks need the bench package; as root it comes from Debian.
+# Benchmarks need the bench package, and compare with vctrs, collapse and
+# data.table where they can be had: from CRAN, into $(CRAN_LIB), when they
+# are not installed already. A peer that cannot be had is skipped.
 bench: install
-	@$(RSCRIPT) -e 'quit(status = !requireNamespace("bench", quietly = TRUE))' 2>/dev/null || \
-	  { [ "$$(id -u)" = 0 ] && apt-get install -y -qq --no-install-recommends r-cran-bench >/dev/null; } || \
+	-@$(MAKE) --no-print-directory cran-packages PACKAGES="bench vctrs collapse data.table"
+	@$(RLIBS) $(RSCRIPT) -e 'quit(status = !requireNamespace("bench", quietly = TRUE))' 2>/dev/null || \
 	  { echo "make bench needs the R package 'bench'"; exit 1; }
 	cd bench && $(R) CMD SHLIB -o floor.so floor.c >/dev/null
 	$(RLIBS) $(RSCRIPT) bench/run.R
