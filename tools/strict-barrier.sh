@@ -32,7 +32,10 @@ echo "R: $r"
 
 echo "== the test suite"
 # its gctorture test takes a minute or two a list size under this R
-VELKORA_TORTURE_SECONDS=300 "$r" --vanilla --no-echo -f tools/run-tests.R
+# (the runs below go ahead whatever it finds, so that a fault is reported
+# for every list size)
+suite=0
+VELKORA_TORTURE_SECONDS=300 "$r" --vanilla --no-echo -f tools/run-tests.R || suite=$?
 
 echo "== every routine and wrapper under gctorture(TRUE)"
 logs=$(mktemp -d)
@@ -46,7 +49,7 @@ export -f run_shape
 export r logs
 # the longest first, so that it is not left running alone at the end
 printf '%s\n' 300 17 3 2 1 | xargs -P "$(nproc)" -I{} bash -c 'run_shape {}'
-failed=0
+failed=$suite
 for n in 1 2 3 17 300; do
     status=$(cat "$logs/$n.status")
     if [ "$status" = 124 ] || [ "$status" = 137 ]; then
@@ -57,4 +60,5 @@ for n in 1 2 3 17 300; do
     [ "$status" = 0 ] || failed=1
 done
 rm -rf "$logs"
-exit "$failed"
+[ "$suite" = 0 ] || echo "the test suite failed under this R"
+exit $((failed != 0))
