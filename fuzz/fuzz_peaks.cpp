@@ -209,6 +209,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     setenv("R_HOME", R_HOME_DIR, 0);
     char arg0[] = "R", arg1[] = "--vanilla", arg2[] = "--silent";
     char *argv[] = {arg0, arg1, arg2};
+    // A crash must reach the sanitizers and libFuzzer, which report it and
+    // stop; R's own handler would ask on stdin what to do, for ever in CI.
+    R_SignalHandlers = 0;
     Rf_initEmbeddedR(3, argv);
     // the sanitizers' frames are larger than R's stack check expects
     R_CStackLimit = (uintptr_t) -1;
