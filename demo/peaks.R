@@ -1,17 +1,17 @@
-## Velkora's three conversions on 20,000 synthetic spectra, each timed
+## Velkora's three conversions on 10,000 synthetic spectra, each timed
 ## beside the base R code that does the same job, and checked identical.
 library(Velkora)
 say <- function(...) { cat(..., "\n", sep = ""); flush.console() }
 
 say("Velkora moves peak data between three shapes: lists of m/z and intensity")
 say("vectors, a list of two-column peak matrices, and flat columns with the")
-say("number of peaks of each spectrum. This demo makes 20,000 spectra of 50 to")
+say("number of peaks of each spectrum. This demo makes 10,000 spectra of 50 to")
 say("500 peaks, converts them both ways, and times each step beside base R.\n")
 
 set.seed(2026)
-n <- 20000L
+n <- 10000L
 npeaks <- sample(50:500, n, replace = TRUE)
-# drawn at once and split by spectrum: faster than 20,000 calls to sort()
+# drawn at once and split by spectrum: faster than 10,000 calls to sort()
 spectrum <- factor(rep.int(seq_len(n), npeaks), levels = seq_len(n))
 all_mz <- runif(sum(npeaks), 100, 2000)
 mz <- unname(split(all_mz[order(spectrum, all_mz)], spectrum))
