@@ -59,12 +59,13 @@ with_base_split <- function(expr) {
     on.exit(options(old))
     expr
 }
-# data.table makes groups only of the spectra that have peaks
+# rsplit() and data.table make groups only of the spectra that have peaks
 empty_dropped_check <- function(value, reference) {
     if (identical(value, reference)) return(TRUE)
-    if (identical(value, reference[vapply(reference, nrow, 1L) > 0L]))
+    kept <- reference[vapply(reference, nrow, 1L) > 0L]
+    if (identical(value, kept))
         return("drops spectra without peaks, identical on the others")
-    "DIFFERENT"
+    identical_check(value, kept)
 }
 # Seconds of one run of expr, from a freshly collected heap: a collection
 # set off by one expression's garbage is then not charged to the next.
@@ -102,9 +103,12 @@ timings <- function(exprs, rounds, env, reference = NULL, checks = list()) {
     }
     list(seconds = apply(t, 1, median, na.rm = TRUE), verdict = verdict)
 }
+# all.equal() would take minutes over a million spectra
 identical_check <- function(value, reference) {
     if (identical(value, reference)) TRUE
-    else paste("DIFFERENT:", paste(all.equal(value, reference), collapse = "; "))
+    else if (length(value) != length(reference))
+        sprintf("DIFFERENT: %d elements, not %d", length(value), length(reference))
+    else sprintf("DIFFERENT in %d elements", sum(!mapply(identical, value, reference)))
 }
 
 # bench::mark's memory profiling logs every allocation, which costs far more
@@ -225,7 +229,8 @@ measure <- function(name, w, rounds, alt_rounds, profile_n = Inf) {
                          data.table::data.table(s = as.integer(spectrum), mz = flat$mz,
                                                 intensity = flat$intensity)[
                              , list(p = list(cbind(mz = mz, intensity = intensity))), keyby = "s"]$p)),
-                checks = list("data.table: by spectrum" = empty_dropped_check),
+                checks = list("collapse: rsplit(cbind())" = empty_dropped_check,
+                              "data.table: by spectrum" = empty_dropped_check),
                 floor = floor_split(flat$mz, flat$intensity, sizes),
                 allocation = function(w, p, f) split_peaks(f)))
     list(summary = do.call(rbind, lapply(compared, `[[`, "summary")),
