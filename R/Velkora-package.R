@@ -16,7 +16,7 @@
 #' every step, so `split_peaks(flatten_peaks(p))` is identical to `p`.
 #'
 #' The conversions run in compiled code, allocate little more than their
-#' results and stop at once on a user interrupt. `vignette("Velkora")` walks
+#' results and stop soon after a user interrupt. `vignette("Velkora")` walks
 #' through them on real spectra.
 #'
 #' @seealso `vignette("Velkora")`, and the help of each function:

@@ -25,7 +25,7 @@ columns back into peak matrices. Names of the spectra are kept through
 every step, so \code{split_peaks(flatten_peaks(p))} is identical to \code{p}.
 
 The conversions run in compiled code, allocate little more than their
-results and stop at once on a user interrupt. \code{vignette("Velkora")} walks
+results and stop soon after a user interrupt. \code{vignette("Velkora")} walks
 through them on real spectra.
 }
 \examples{
