@@ -31,11 +31,11 @@ rm -f src/*.o src/*.so
 echo "R: $r"
 
 echo "== the test suite"
-# its gctorture test takes a minute or two a list size under this R
+# its gctorture test takes up to two minutes a list size under this R
 # (the runs below go ahead whatever it finds, so that a fault is reported
 # for every list size)
 suite=0
-VELKORA_TORTURE_SECONDS=300 "$r" --vanilla --no-echo -f tools/run-tests.R || suite=$?
+VELKORA_TORTURE_SECONDS=600 "$r" --vanilla --no-echo -f tools/run-tests.R || suite=$?
 
 echo "== every routine and wrapper under gctorture(TRUE)"
 logs=$(mktemp -d)

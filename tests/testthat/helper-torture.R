@@ -69,10 +69,14 @@ tortured_difference <- function(x, expected,
 
 # Sends SIGINT to this R process after 'seconds', from a child whose pid is
 # returned; R takes it after its next garbage collection, which under
-# torture is never far. NULL where there is no kill to send it.
+# torture is never far. A loop that allocates nothing never gets there, so
+# a minute later the child kills R outright: the run then fails instead of
+# hanging. Killing the child first calls both off. NULL where there is no
+# kill to send them.
 interrupt_after <- function(seconds) {
     if (.Platform$OS.type != "unix")
         return(NULL)
-    as.integer(system(sprintf("sh -c 'sleep %d; kill -INT %d' >/dev/null 2>&1 & echo $!",
-                              seconds, Sys.getpid()), intern = TRUE))
+    pid <- Sys.getpid()
+    as.integer(system(sprintf("sh -c 'sleep %d; kill -INT %d; sleep 60; kill -KILL %d' >/dev/null 2>&1 & echo $!",
+                              seconds, pid, pid), intern = TRUE))
 }
