@@ -52,7 +52,7 @@ base_split <- function(mz, intensity, lengths) {
 has <- function(pkg) requireNamespace(pkg, quietly = TRUE)
 cbind_peaks <- function(m, i) cbind(mz = m, intensity = i)
 flat_of <- function(m, lengths) list(mz = m[, 1], intensity = m[, 2], lengths = lengths)
-# unlist2d() and rbindlist() want data frames or lists, not matrices
+# rbindlist() wants data frames or lists, not matrices
 as_columns <- function(peaks) lapply(peaks, function(x) list(mz = x[, 1], intensity = x[, 2]))
 with_base_split <- function(expr) {
     old <- options(Velkora.use_vctrs = FALSE)
@@ -80,10 +80,9 @@ run_once <- function(expr, env) {
 # round, so that all of them meet the same machine. Alternatives that are
 # slow on large workloads get fewer rounds. In the first round the value of
 # each expression named in 'checks' is compared with 'reference' by its
-# check (identical() unless it has one of its own) and dropped at once, so
-# that no kept value weighs on the runs after it.
+# check and dropped at once, so that no kept value weighs on the runs after
+# it.
 timings <- function(exprs, rounds, env, reference = NULL, checks = list()) {
-    # a NULL entry means identical()
     t <- matrix(NA_real_, length(exprs), max(rounds), dimnames = list(names(exprs)))
     verdict <- character()
     kept <- new.env()
@@ -95,7 +94,7 @@ timings <- function(exprs, rounds, env, reference = NULL, checks = list()) {
                 expr <- bquote(assign("value", .(expr), envir = .(kept)))
             t[e, r] <- run_once(expr, env)
             if (check) {
-                same <- (if (is.null(checks[[e]])) identical_check else checks[[e]])(kept$value, reference)
+                same <- checks[[e]](kept$value, reference)
                 verdict[e] <- if (isTRUE(same)) "identical" else same
                 rm("value", envir = kept)
             }
@@ -138,8 +137,8 @@ measure <- function(name, w, rounds, alt_rounds, profile_n = Inf) {
                                       named = substitute(named)))
         exprs <- exprs[!vapply(exprs, is.null, NA)]
         n_rounds <- ifelse(names(exprs) %in% names(alternatives), alt_rounds, rounds)
-        checks <- c(checks, sapply(setdiff(names(alternatives), names(checks)),
-                                   function(e) NULL))
+        checks <- lapply(setNames(nm = names(alternatives)), function(e)
+            if (is.null(checks[[e]])) identical_check else checks[[e]])
         reference <- eval(exprs$ours, env)
         timed <- timings(exprs, n_rounds, env, reference, checks)
         rm(reference)
