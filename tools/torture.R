@@ -1,10 +1,11 @@
 # Every routine and wrapper under gctorture(TRUE) on one list size, with the
 # results compared to those computed without it.
 #   Rscript tools/torture.R N
-# Loads only the package and the input helpers, not testthat, since every
+# Loads only the package and the test helpers, not testthat, since every
 # collection under torture walks the whole heap.
 n <- as.integer(commandArgs(trailingOnly = TRUE)[1])
 library(Velkora)
+source("tests/testthat/helper-fixtures.R")
 source("tests/testthat/helper-torture.R")
 set.seed(n)
 x <- torture_inputs(n)

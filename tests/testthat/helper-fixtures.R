@@ -39,3 +39,17 @@ call_balanced <- function(routine, ...) {
 # vectors from materialised ones; reference counts, which any binding
 # changes, are left out.
 inspect <- function(x) gsub("REF\\([0-9]+\\)", "", capture.output(.Internal(inspect(x))))
+
+# Has a child process send SIGINT to this R process after 'seconds' and, if
+# 'kill_after' is given, SIGKILL that many seconds later. Returns the
+# child's pid (killing the child calls off what it has not sent yet) and the
+# file in which it notes when it sent the interrupt.
+interrupt_later <- function(seconds, kill_after = NULL) {
+    stamp <- tempfile()
+    pid <- Sys.getpid()
+    script <- sprintf("sleep %s; date +%%s.%%N >%s; kill -INT %d", seconds, stamp, pid)
+    if (!is.null(kill_after))
+        script <- sprintf("%s; sleep %d; kill -KILL %d", script, kill_after, pid)
+    child <- system(sprintf("sh -c '%s' >/dev/null 2>&1 & echo $!", script), intern = TRUE)
+    list(pid = as.integer(child), stamp = stamp)
+}

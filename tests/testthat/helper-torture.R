@@ -53,7 +53,11 @@ torture_calls <- function(x) {
 # NULL when every result is as expected, else what went wrong.
 tortured_difference <- function(x, expected,
                                 seconds = as.integer(Sys.getenv("VELKORA_TORTURE_SECONDS", "120"))) {
-    watchdog <- interrupt_after(seconds)
+    # R takes the interrupt after its next garbage collection, which under
+    # torture is never far; a loop that allocates nothing never gets there,
+    # so a minute later the child kills R outright and the run fails
+    # instead of hanging
+    watchdog <- if (.Platform$OS.type == "unix") interrupt_later(seconds, kill_after = 60)$pid
     on.exit(if (!is.null(watchdog)) tools::pskill(watchdog))
     gctorture(TRUE)
     got <- tryCatch(torture_calls(x),
@@ -65,18 +69,4 @@ tortured_difference <- function(x, expected,
         return(got)
     wrong <- names(expected)[!mapply(identical, got, expected)]
     if (length(wrong)) paste("results differ:", paste(wrong, collapse = ", "))
-}
-
-# Sends SIGINT to this R process after 'seconds', from a child whose pid is
-# returned; R takes it after its next garbage collection, which under
-# torture is never far. A loop that allocates nothing never gets there, so
-# a minute later the child kills R outright: the run then fails instead of
-# hanging. Killing the child first calls both off. NULL where there is no
-# kill to send them.
-interrupt_after <- function(seconds) {
-    if (.Platform$OS.type != "unix")
-        return(NULL)
-    pid <- Sys.getpid()
-    as.integer(system(sprintf("sh -c 'sleep %d; kill -INT %d; sleep 60; kill -KILL %d' >/dev/null 2>&1 & echo $!",
-                              seconds, pid, pid), intern = TRUE))
 }

@@ -1,18 +1,9 @@
-# Sends SIGINT to this R process 'after' seconds from now, from a child
-# process, and returns the file in which the child notes when it sent it.
-interrupt_later <- function(after) {
-    stamp <- tempfile()
-    system(sprintf("sh -c 'sleep %s; date +%%s.%%N >%s; kill -INT %d' &",
-                   after, stamp, Sys.getpid()))
-    stamp
-}
-
 # Runs expr, interrupted 0.5 s in; returns how long after the signal R
 # handled it, or NA if expr ran to its end first. Either way the signal is
 # taken here, not left to stop the tests.
 seconds_to_stop <- function(expr) {
     finished <- FALSE
-    stamp <- interrupt_later(0.5)
+    stamp <- interrupt_later(0.5)$stamp
     at <- tryCatch({
         force(expr)
         finished <- TRUE
