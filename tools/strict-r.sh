@@ -29,7 +29,7 @@ if ! ls "$dir"/r-base-*/configure >/dev/null 2>&1; then
         # what configure below needs; Debian's full build-dep list also
         # pulls in TeX, Java, Tcl/Tk and X11, which this build switches off
         DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-            dpkg-dev gfortran libreadline-dev libpcre2-dev liblzma-dev libbz2-dev \
+            dpkg-dev gfortran libpcre2-dev liblzma-dev libbz2-dev \
             zlib1g-dev libcurl4-openssl-dev >>"$log" 2>&1
     fi
     version=$(dpkg-query -W -f='${Version}' r-base-core)
