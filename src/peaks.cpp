@@ -57,6 +57,41 @@ bool matrix_dims(SEXP x, int *nr, int *nc)
     return true;
 }
 
+// A coercion warning or an interrupt runs the caller's handlers in the
+// middle of a call, and they may assign into a list being read: a list
+// referenced once is changed in place, and an element it drops can be
+// freed. Holding the inputs in a list of our own as well makes them shared,
+// so R copies a list before any such change and the routine goes on reading
+// what it was given, elements included.
+SEXP hold(SEXP a, SEXP b)
+{
+    SEXP held = Rf_allocVector(VECSXP, 2);
+    SET_VECTOR_ELT(held, 0, a);
+    SET_VECTOR_ELT(held, 1, b);
+    return held;
+}
+
+// Lets go of the inputs, so that a list the caller goes on changing is not
+// copied for our sake later.
+void release(SEXP held)
+{
+    SET_VECTOR_ELT(held, 0, R_NilValue);
+    SET_VECTOR_ELT(held, 1, R_NilValue);
+}
+
+// The shape of element i of 'peaks', refused as concatenation refuses it.
+// The copy trusts dim, which an S4 slot assignment or a tampered saved file
+// can set to anything, so a dim claiming more cells than exist is refused.
+void peak_dims(SEXP x, R_xlen_t i, int *nr, int *nc)
+{
+    if (!matrix_dims(x, nr, nc))
+        Rf_error("element %lld of 'peaks' is not a matrix", (long long) i + 1);
+    if (*nr == NA_INTEGER || *nc == NA_INTEGER || *nr < 0 || *nc < 0 ||
+        (R_xlen_t) *nr * *nc > Rf_xlength(x))
+        Rf_error("element %lld of 'peaks' has an invalid 'dim' attribute",
+                 (long long) i + 1);
+}
+
 // The elements of a long list lie wherever R happened to allocate them, so
 // a pass that reads each one's attributes waits on memory at every step.
 // Asking for the element some places ahead early lets those fetches overlap
@@ -93,12 +128,15 @@ extern "C" SEXP C_pack_peaks(SEXP mz, SEXP intensity)
         Rf_error("'mz' and 'intensity' must have the same length");
     R_xlen_t n = Rf_isNull(mz) ? XLENGTH(intensity) : XLENGTH(mz);
 
-    // One dimnames object serves every matrix of the call.
-    SEXP colnames = PROTECT(Rf_allocVector(STRSXP, 2));
+    SEXP held = PROTECT(hold(mz, intensity));
+    // One dimnames object serves every matrix of the call. The column names
+    // go into it before their strings are made, so that they are protected
+    // through it.
+    SEXP dimnames = PROTECT(Rf_allocVector(VECSXP, 2));
+    SEXP colnames = Rf_allocVector(STRSXP, 2);
+    SET_VECTOR_ELT(dimnames, 1, colnames);
     SET_STRING_ELT(colnames, 0, Rf_mkChar("mz"));
     SET_STRING_ELT(colnames, 1, Rf_mkChar("intensity"));
-    SEXP dimnames = PROTECT(Rf_allocVector(VECSXP, 2));
-    SET_VECTOR_ELT(dimnames, 1, colnames);
     SEXP result = PROTECT(Rf_allocVector(VECSXP, n));
 
     for (R_xlen_t i = 0; i < n; i++) {
@@ -120,6 +158,7 @@ extern "C" SEXP C_pack_peaks(SEXP mz, SEXP intensity)
         SET_VECTOR_ELT(result, i, peak);
         UNPROTECT(1);
     }
+    release(held);
     UNPROTECT(3);
     return result;
 }
@@ -135,9 +174,8 @@ extern "C" SEXP C_concat_peaks(SEXP peaks, SEXP column)
     if (n == 0)
         return Rf_allocVector(REALSXP, 0);
 
-    // Every shape is checked before anything is allocated or copied. The copy
-    // below trusts dim, which an S4 slot assignment or a tampered saved file
-    // can set to anything, so a dim claiming more cells than exist is refused.
+    SEXP held = PROTECT(hold(peaks, R_NilValue));
+    // Every shape is checked before anything is allocated or copied.
     R_xlen_t total = 0;
     for (R_xlen_t i = 0; i < n; i++) {
         check_interrupt(i);
@@ -146,12 +184,7 @@ extern "C" SEXP C_concat_peaks(SEXP peaks, SEXP column)
         int nr, nc;
         if (Rf_isNull(x))
             continue;
-        if (!matrix_dims(x, &nr, &nc))
-            Rf_error("element %lld of 'peaks' is not a matrix", (long long) i + 1);
-        if (nr == NA_INTEGER || nc == NA_INTEGER || nr < 0 || nc < 0 ||
-            (R_xlen_t) nr * nc > Rf_xlength(x))
-            Rf_error("element %lld of 'peaks' has an invalid 'dim' attribute",
-                     (long long) i + 1);
+        peak_dims(x, i, &nr, &nc);
         total += nr;
     }
 
@@ -163,16 +196,27 @@ extern "C" SEXP C_concat_peaks(SEXP peaks, SEXP column)
         prefetch_ahead(peaks, i, n);
         SEXP x = VECTOR_ELT(peaks, i);
         int nr, nc;
-        if (Rf_isNull(x) || !matrix_dims(x, &nr, &nc) || nr == 0)
+        if (Rf_isNull(x))
+            continue;
+        // Held, the list cannot change under R code, but an element that is
+        // a reference object (an environment given a dim) can: the shapes
+        // are checked again, and the result is filled exactly or not at all.
+        peak_dims(x, i, &nr, &nc);
+        if (nr == 0)
             continue;
         if (col >= nc)
             Rf_error("element %lld of 'peaks' has only %d column(s)",
                      (long long) i + 1, nc);
+        if (nr > total - pos)
+            Rf_error("'peaks' changed during the call");
         // Columns are stored one after another; col * nr can pass 2^31.
         copy_as_real(x, (R_xlen_t) col * nr, nr, out + pos);
         pos += nr;
     }
-    UNPROTECT(1);
+    if (pos != total)
+        Rf_error("'peaks' changed during the call");
+    release(held);
+    UNPROTECT(2);
     return result;
 }
 
@@ -182,6 +226,7 @@ extern "C" SEXP C_peak_lengths(SEXP peaks)
         Rf_error("'peaks' must be a list");
     R_xlen_t n = XLENGTH(peaks);
 
+    SEXP held = PROTECT(hold(peaks, R_NilValue));
     SEXP counts = PROTECT(Rf_allocVector(INTSXP, n));
     int *count = INTEGER(counts);
     for (R_xlen_t i = 0; i < n; i++) {
@@ -190,6 +235,7 @@ extern "C" SEXP C_peak_lengths(SEXP peaks)
         prefetch_ahead(peaks, i, n);
         count[i] = matrix_dims(VECTOR_ELT(peaks, i), &nr, &nc) ? nr : 0;
     }
-    UNPROTECT(1);
+    release(held);
+    UNPROTECT(2);
     return counts;
 }

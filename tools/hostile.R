@@ -8,7 +8,7 @@ seed <- if (length(args) >= 2L) args[2L] else 1
 seconds <- if (length(args) >= 3L) args[3L] else Inf
 
 library(Velkora)
-for (helper in c("helper-model.R", "helper-fixtures.R", "helper-driver.R"))
+for (helper in c("helper-model.R", "helper-fixtures.R", "helper-driver.R", "helper-changing.R"))
     sys.source(file.path("tests", "testthat", helper), envir = globalenv())
 getFromNamespace <- utils::getFromNamespace
 

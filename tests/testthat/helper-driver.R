@@ -116,6 +116,8 @@ wrapper_cases <- list(
 
 # One random call; returns NULL when it passes, else a description.
 hostile_call <- function() {
+    if (runif(1) < 0.02)
+        return(changing_call())
     if (runif(1) < 0.8) {
         name <- sample(names(routine_cases), 1L)
         case <- routine_cases[[name]]
