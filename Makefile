@@ -11,13 +11,21 @@ CRAN     ?= https://cloud.r-project.org
 VERSION := $(shell sed -n 's/^Version: *//p' DESCRIPTION)
 TARBALL := Velkora_$(VERSION).tar.gz
 
-.PHONY: install demo test check document sanitize valgrind gctorture strict-barrier fuzz bench \
+.PHONY: install install-user demo test check document sanitize valgrind gctorture release-r strict-barrier \
+        release-check fuzz bench \
         cran-packages clean clean-objects
 
 install:
 	@mkdir -p $(LIB)
 	$(R) CMD INSTALL --preclean --no-test-load --library=$(LIB) . >$(LIB)/install.log 2>&1 \
 	  || { cat $(LIB)/install.log; exit 1; }
+
+# The built tarball, vignette included, into the user's own library, which
+# R puts on its library path once it exists.
+install-user:
+	$(R) CMD build --no-manual .
+	@lib=$$($(RSCRIPT) -e 'cat(path.expand(Sys.getenv("R_LIBS_USER")))'); \
+	  mkdir -p "$$lib" && $(R) CMD INSTALL -l "$$lib" $(TARBALL)
 
 demo: install
 	$(RLIBS) $(RSCRIPT) -e 'demo("peaks", package = "Velkora", ask = FALSE, echo = FALSE)'
@@ -27,6 +35,7 @@ test: install
 
 # R CMD check builds the vignette and so needs knitr, rmarkdown and pandoc.
 check:
+	@$(R) --version | head -n 1
 	$(RLIBS) $(R) CMD build --no-manual .
 	$(RLIBS) _R_CHECK_CRAN_INCOMING_REMOTE_=false _R_CHECK_SYSTEM_CLOCK_=0 \
 	  $(R) CMD check --as-cran --no-manual $(TARBALL)
@@ -43,7 +52,8 @@ document:
 	$(RSCRIPT) -e 'roxygen2::roxygenise(load_code = roxygen2::load_source)'
 
 clean:
-	rm -rf $(LIB) $(SAN_LIB) $(STRICT_LIB) Velkora.Rcheck Velkora_*.tar.gz src/*.o src/*.so
+	rm -rf $(LIB) $(SAN_LIB) $(STRICT_LIB) Velkora.Rcheck Velkora_*.tar.gz .check-release \
+	  src/*.o src/*.so
 
 # Memory checks. The sanitized build goes to a library of its own; R itself
 # is not instrumented, so the ASan runtime is preloaded into it.
@@ -75,16 +85,24 @@ valgrind: install
 	  --vanilla --no-echo -f tools/hostile.R --args $(VALGRIND_CALLS) 2
 
 gctorture: install
-	$(RLIBS) $(RSCRIPT) -e 'testthat::test_file("tests/testthat/test-gctorture.R", package = "Velkora", load_package = "installed", stop_on_failure = TRUE)'
+	$(RLIBS) NOT_CRAN=true $(RSCRIPT) -e 'testthat::test_file("tests/testthat/test-gctorture.R", package = "Velkora", load_package = "installed", stop_on_failure = TRUE)'
 
-# R built with the strict write barrier, into $(STRICT_DIR) (once; about 5
-# minutes on many cores, 15 on two), then the suite and gctorture runs under
-# it. Building needs Debian's source package and, as root, installs what
-# configure needs.
-STRICT_DIR ?= $(CURDIR)/.r-strict
-STRICT_LIB := $(CURDIR)/.lib-strict
+# The current R release, built from Debian's source package with the strict
+# write barrier into $(RELEASE_DIR) (once: about 6 minutes on many cores, 15
+# on two, then the check's packages from CRAN into its own library). Under
+# it, the suite and every routine and wrapper under gctorture(TRUE)
+# (strict-barrier), and R CMD check --as-cran (release-check). Building
+# needs Debian's source package and, as root, installs what configure needs.
+RELEASE_DIR ?= $(CURDIR)/.r-release
+STRICT_LIB  := $(CURDIR)/.lib-strict
+release-r:
+	bash tools/release-r.sh $(RELEASE_DIR) $(CRAN)
+
 strict-barrier:
-	bash tools/strict-barrier.sh $(STRICT_DIR) $(STRICT_LIB) $(CRAN_LIB)
+	bash tools/strict-barrier.sh $(RELEASE_DIR) $(STRICT_LIB)
+
+release-check:
+	CRAN=$(CRAN) bash tools/release-check.sh $(RELEASE_DIR) $(CURDIR)/.check-release
 
 fuzz/build/fuzz_peaks: fuzz/fuzz_peaks.cpp src/peaks.cpp
 	@mkdir -p fuzz/build

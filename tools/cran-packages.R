@@ -15,7 +15,11 @@ have <- function(pkg) {
 }
 missing <- wanted[!vapply(wanted, have, NA)]
 if (length(missing)) {
-    options(Ncpus = max(1L, parallel::detectCores()))
+    # packages side by side, and each package's files side by side too
+    cores <- max(1L, parallel::detectCores())
+    options(Ncpus = cores)
+    if (!nzchar(Sys.getenv("MAKEFLAGS")))
+        Sys.setenv(MAKEFLAGS = paste0("-j", cores))
     install.packages(missing, lib = lib, repos = repos, quiet = TRUE)
 }
 for (pkg in wanted)

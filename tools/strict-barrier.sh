@@ -1,25 +1,22 @@
 #!/usr/bin/env bash
 # The memory checks under R built with the strict write barrier (see
-# strict-r.sh): the whole test suite, gctorture test included, and every
+# release-r.sh): the whole test suite, gctorture test included, and every
 # routine and wrapper under gctorture(TRUE) on lists of 1, 2, 3, 17 and 300
 # spectra, one R process per list size, each under a time limit of its own
 # so that a fault which makes R loop shows as a failure.
-#   tools/strict-barrier.sh [R build dir] [package library] [CRAN library]
+#   tools/strict-barrier.sh [R build dir] [package library]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-r=$(bash tools/strict-r.sh "${1:-.r-strict}")
+r=$(bash tools/release-r.sh "${1:-.r-release}")
 lib=$(realpath -m "${2:-.lib-strict}")
-cran=$(realpath -m "${3:-.lib-cran}")
 # Each run of the calls under torture is interrupted after this long (a
 # sound run of 300 spectra takes about 5 minutes), and its R process
 # stopped outright a little later if that did not help.
 export VELKORA_TORTURE_SECONDS=${TORTURE_SECONDS:-900}
 
-# Debian's R looks in the system's site libraries, whose packages were built
-# by the other R; this one must take the package from its own library, and
-# only the test tools from Debian's.
-export R_LIBS="$lib:$cran:/usr/lib/R/site-library" R_LIBS_USER="$lib" \
-    R_LIBS_SITE=/usr/lib/R/site-library
+# The package from its own library, the test tools from that R's own (the
+# machine's site libraries hold packages built by another R)
+export R_LIBS="$lib" R_LIBS_USER="$lib" R_LIBS_SITE=
 # Compiling closures allocates so much that gctorture(TRUE) would spend
 # hours on it.
 export R_ENABLE_JIT=0 NOT_CRAN=true

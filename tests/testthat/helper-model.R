@@ -33,11 +33,19 @@ model_rf_xlength <- function(x) {
 model_as_real <- function(x) as.double(unclass(x))
 
 # Rf_asInteger: the first value of an atomic vector, NA for anything else.
+# Whether it reads a raw vector depends on the R that runs (R 4.5 began
+# to), so R is asked, through deparse(), whose 'width.cutoff' goes to
+# asInteger() untouched.
 model_as_integer <- function(x) {
     if (!is.atomic(x) || length(x) == 0L) return(NA_integer_)
-    if (is.raw(x)) stop("unimplemented type 'raw' in 'asInteger'")
+    if (is.raw(x) && !as_integer_reads_raw)
+        stop("asInteger() of this R does not take a raw vector")
     suppressWarnings(as.integer(unclass(x)[1L]))
 }
+as_integer_reads_raw <- tryCatch({
+    deparse(1, width.cutoff = as.raw(60L))
+    TRUE
+}, error = function(e) FALSE)
 
 # The dim attribute read as the routines read it: NULL when it does not hold
 # exactly two values, NA for a dim that is not stored as integers.

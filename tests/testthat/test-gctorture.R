@@ -1,6 +1,9 @@
 # Under gctorture R collects garbage at every allocation, so an object the
 # routines forgot to protect is freed and reused at once.
 test_that("results under gctorture equal the ones computed without it", {
+    # it takes half a minute here and many under an R built for checking;
+    # make test, make gctorture and make strict-barrier run it
+    skip_on_cran()
     # vctrs, under torture and below testthat's deep call stack, takes
     # minutes a call; tools/torture.R runs that path outside testthat
     old <- options(Velkora.use_vctrs = FALSE)

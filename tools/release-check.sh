@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# R CMD check --as-cran under the current R release (see release-r.sh):
+# the tarball is built by that R, vignette included, and checked with only
+# that R's own library, into DIR (default .check-release).
+#   tools/release-check.sh [R build dir] [DIR]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+src=$PWD
+r=$(bash tools/release-r.sh "${1:-.r-release}")
+out=$(realpath -m "${2:-.check-release}")
+rm -rf "$out"
+mkdir -p "$out"
+cd "$out"
+"$r" --version | head -n 1
+
+# Only CRAN is reachable: without this, the check also asks the
+# Bioconductor repositories about the dependencies and warns that it
+# cannot reach them.
+printf 'options(repos = c(CRAN = "%s"))\n' "${CRAN:-https://cloud.r-project.org}" >Rprofile
+export R_PROFILE_USER="$out/Rprofile" R_LIBS_SITE= _R_CHECK_CRAN_INCOMING_REMOTE_=false \
+    _R_CHECK_SYSTEM_CLOCK_=0
+unset R_LIBS R_LIBS_USER
+
+"$r" CMD build --no-manual "$src"
+tarball=$(ls Velkora_*.tar.gz)
+"$r" CMD check --as-cran --no-manual "$tarball"
+grep -q '^Status: OK' Velkora.Rcheck/00check.log
