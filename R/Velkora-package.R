@@ -1,6 +1,11 @@
 #' Velkora: fast conversion of mass spectrometry peak data
 #'
-#' R code keeps the peak data of mass spectra in one of three shapes:
+#' Converts the peak data of mass spectra between the three shapes in which
+#' R code keeps it, in compiled code and several times faster than the base
+#' R idioms for the same jobs.
+#'
+#' @details
+#' The three shapes are:
 #'
 #' * **per-spectrum vectors**: a list of m/z vectors and a list of intensity
 #'   vectors, one element per spectrum;
@@ -15,9 +20,19 @@
 #' columns back into peak matrices. Names of the spectra are kept through
 #' every step, so `split_peaks(flatten_peaks(p))` is identical to `p`.
 #'
-#' The conversions run in compiled code, allocate little more than their
-#' results and stop soon after a user interrupt. `vignette("Velkora")` walks
-#' through them on real spectra.
+#' The conversions run in compiled code and allocate little more than their
+#' results. `vignette("Velkora")` walks through them on real spectra.
+#'
+#' @section Interrupts:
+#' Each conversion looks for a user interrupt (Ctrl-C) every 1,024 spectra,
+#' so a call on millions of spectra stops within milliseconds, unless R's
+#' garbage collector is running: R takes the interrupt only once a
+#' collection has ended, and a full collection of a heap of tens of
+#' millions of objects takes seconds. On a heap of 90 million objects (15
+#' million packed spectra of 0 to 3 peaks and the vectors they were packed
+#' from) one full collection took 10 s on the machine the package's
+#' benchmarks ran on, so an interrupt of a call that builds such a heap can
+#' take that long to be seen.
 #'
 #' @seealso `vignette("Velkora")`, and the help of each function:
 #'   [pack_peaks()], [flatten_peaks()], [split_peaks()], [concat_peaks()],

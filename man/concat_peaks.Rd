@@ -19,12 +19,17 @@ An unnamed double vector holding that column of every element of
 \code{peaks} in list order; its length is \code{sum(peak_lengths(peaks))}.
 }
 \description{
+Takes one column of every matrix of a list of peak matrices and puts them
+end to end in one vector, as
+\code{unlist(lapply(peaks, function(x) x[, 1]), use.names = FALSE)} would, only
+faster.
+}
+\details{
 Columns are taken by position: \code{"mz"} is the first column of every
 matrix and \code{"intensity"} the second, whatever the matrices' column names
 say. A matrix with columns \code{c("intensity", "mz")} gives its intensities
 for \code{"mz"}.
-}
-\details{
+
 Matrices of another type than double are converted as \code{\link[=as.double]{as.double()}}
 converts them (factors to their codes).
 }
@@ -35,6 +40,7 @@ concat_peaks(p, "intensity")
 concat_peaks(p, 2)
 }
 \seealso{
-\code{\link[=flatten_peaks]{flatten_peaks()}} for both columns and the counts at once,
-\code{\link[=peak_lengths]{peak_lengths()}}, and \link{Velkora} for an overview.
+\code{\link[=unlist]{unlist()}}, the base R way; \code{\link[=flatten_peaks]{flatten_peaks()}} for both columns
+and the counts at once, \code{\link[=peak_lengths]{peak_lengths()}}, and \link{Velkora} for an
+overview.
 }

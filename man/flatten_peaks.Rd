@@ -29,6 +29,7 @@ f
 split_peaks(f)
 }
 \seealso{
-\code{\link[=split_peaks]{split_peaks()}}, the way back, which takes this list as it is;
-\link{Velkora} for an overview.
+\code{\link[=unlist]{unlist()}} and \code{\link[=lengths]{lengths()}}, the base R ways; \code{\link[=split_peaks]{split_peaks()}},
+the way back, which takes this list as it is; \link{Velkora} for an
+overview.
 }

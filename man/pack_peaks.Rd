@@ -7,10 +7,13 @@
 pack_peaks(mz = NULL, intensity = NULL)
 }
 \arguments{
-\item{mz, intensity}{Lists of numeric vectors of equal length, one element
-per spectrum; elements may be \code{NULL}. Either list may be \code{NULL}, in which
-case its column is filled with \code{NA}. A data frame is refused: pass its
-columns split by spectrum instead.}
+\item{mz, intensity}{Lists with one numeric vector per spectrum (elements
+may be \code{NULL}); the two lists must be of the same length, while the two
+vectors of a spectrum may differ in length. Either list may be \code{NULL},
+in which case its column is filled with \code{NA}. A data frame is refused
+(pass its columns split by spectrum instead), and so is a list of
+matrices, such as \code{pack_peaks()} returns: take those apart with
+\code{\link[=flatten_peaks]{flatten_peaks()}} or \code{\link[=concat_peaks]{concat_peaks()}}.}
 }
 \value{
 A list of double matrices with columns \code{"mz"} and \code{"intensity"}
@@ -28,8 +31,12 @@ per spectrum, into a list of two-column peak matrices, the way
 Values are copied as they are: nothing is sorted or checked for order,
 sign or finiteness. Vectors that are not double are converted as
 \code{\link[=as.double]{as.double()}} converts them: integers and logicals to their values (their
-\code{NA} to \code{NA}), character strings that are no numbers to \code{NA} with R's
-warning, and factors to their integer codes, not their labels.
+\code{NA} to \code{NA}), character strings that do not read as numbers to \code{NA} with
+R's warning, and factors to their integer codes, not their labels.
+
+Spectra are paired by position: the first m/z vector with the first
+intensity vector, and so on. When both lists are named and their names
+differ, \code{pack_peaks()} warns.
 }
 \examples{
 p <- pack_peaks(list(a = c(100.1, 200.2, 300.3), b = 50), list(c(5, 6), 1))
@@ -37,7 +44,7 @@ p
 pack_peaks(intensity = list(1:3))
 }
 \seealso{
-\code{\link[=flatten_peaks]{flatten_peaks()}} for the way on to flat columns,
-\code{\link[=split_peaks]{split_peaks()}} to pack flat columns directly, and \link{Velkora} for an
-overview.
+\code{\link[=Map]{Map()}} with \code{\link[=cbind]{cbind()}}, the base R way; \code{\link[=flatten_peaks]{flatten_peaks()}} for
+the way on to flat columns, \code{\link[=split_peaks]{split_peaks()}} to pack flat columns
+directly, and \link{Velkora} for an overview.
 }

@@ -8,7 +8,8 @@ peak_lengths(peaks)
 }
 \arguments{
 \item{peaks}{A list of peak matrices, as made by \code{\link[=pack_peaks]{pack_peaks()}}; \code{NULL}
-elements are allowed. A data frame is refused.}
+elements are allowed. A data frame is refused, and so is the list that
+\code{\link[=flatten_peaks]{flatten_peaks()}} returns, whose counts are its element \code{lengths}.}
 }
 \value{
 An integer vector with the number of rows of each element of
@@ -30,6 +31,7 @@ non-matrix should be an error.
 peak_lengths(list(a = NULL, b = c(1, 2, 3), c = matrix(0, 4, 2)))
 }
 \seealso{
-\code{\link[=flatten_peaks]{flatten_peaks()}}, which returns these counts beside the flat
-columns, and \link{Velkora} for an overview.
+\code{\link[=lengths]{lengths()}} and \code{\link[=nrow]{nrow()}}, the base R ways; \code{\link[=flatten_peaks]{flatten_peaks()}},
+which returns these counts beside the flat columns, and \link{Velkora} for
+an overview.
 }

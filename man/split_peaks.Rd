@@ -4,28 +4,49 @@
 \alias{split_peaks}
 \title{Split flat columns into peak matrices}
 \usage{
-split_peaks(mz = NULL, intensity = NULL, lengths)
+split_peaks(mz = NULL, intensity = NULL, lengths, by)
 }
 \arguments{
 \item{mz, intensity}{Numeric vectors holding the peaks of all spectra end
 to end; either may be \code{NULL}, in which case its column is filled with
-\code{NA}. Values are converted as in \code{\link[=pack_peaks]{pack_peaks()}}. Instead of the three
-arguments, \code{mz} may be the list that \code{\link[=flatten_peaks]{flatten_peaks()}} returns.}
+\code{NA}. Values are converted as in \code{\link[=pack_peaks]{pack_peaks()}}, each column once, so
+that R warns once about strings that are not numbers. Instead of the
+other arguments, \code{mz} may be the list that \code{\link[=flatten_peaks]{flatten_peaks()}} returns or
+a data frame with columns \code{spectrum}, \code{mz} and \code{intensity}, such as
+\code{\link[=peak_table]{peak_table()}} returns; its \code{spectrum} column is then taken as \code{by}.}
 
 \item{lengths}{Non-negative whole numbers, the number of peaks of each
-spectrum; they must add up to the length of \code{mz} and of \code{intensity}.}
+spectrum, as a plain numeric vector or a table from \code{\link[=table]{table()}}; they
+must add up to the length of \code{mz} and of \code{intensity}. A list, a factor
+or a number of another class is refused. Counts from \code{table(id)} fit
+only ids that are sorted: for others, give \code{by = id}.}
+
+\item{by}{Instead of \code{lengths}: the spectrum of each peak, a vector or a
+factor as long as \code{mz} and \code{intensity}, without \code{NA}.}
 }
 \value{
 A list of peak matrices as made by \code{\link[=pack_peaks]{pack_peaks()}}, one for each
-element of \code{lengths} and named by \code{names(lengths)}; a spectrum without
-peaks is a 0 x 2 matrix.
+element of \code{lengths} and named by \code{names(lengths)}, or one for each
+level of \code{factor(by)} and named by the levels; a spectrum without peaks
+is a 0 x 2 matrix.
 }
 \description{
-The inverse of \code{\link[=flatten_peaks]{flatten_peaks()}}: \code{split_peaks(flatten_peaks(p))} is
+The inverse of \code{\link[=flatten_peaks]{flatten_peaks()}} and of \code{\link[=peak_table]{peak_table()}}:
+\code{split_peaks(flatten_peaks(p))} and \code{split_peaks(peak_table(p))} are
 identical to \code{p} for any list of peak matrices made by \code{\link[=pack_peaks]{pack_peaks()}},
 except that \code{NULL} elements come back as 0 x 2 matrices.
 }
 \details{
+The spectra are given either by \code{lengths}, the number of peaks of each
+spectrum with the peaks in spectrum order, or by \code{by}, the spectrum of
+each peak, in any order. With \code{by}, the rules are those of
+\code{split(x, f = by)}: there is one spectrum for each level of
+\code{factor(by)} (a factor's own levels, unused ones included, give spectra
+without peaks), in the order of the levels and named by them, and the
+peaks of a spectrum keep their order. Ids that are already sorted, as
+they usually are, are counted without sorting; others are put in order
+with R's radix sort.
+
 When the vctrs package (0.6.0 or later) is installed, the columns are cut
 into spectra with \code{vctrs::vec_chop()}, which is several times faster than
 base R's \code{\link[=split]{split()}}; otherwise \code{split()} is used. Both give identical
@@ -36,8 +57,11 @@ split_peaks(c(100, 200, 300), c(1, 2, 3), c(a = 2, b = 0, c = 1))
 
 p <- pack_peaks(list(s1 = c(100, 200), s2 = 300), list(c(1, 2), 3))
 identical(split_peaks(flatten_peaks(p)), p)
+
+# by the spectrum of each peak, in any order
+split_peaks(c(300, 100, 200), c(3, 1, 2), by = c("s2", "s1", "s1"))
 }
 \seealso{
-\code{\link[=flatten_peaks]{flatten_peaks()}}, \code{\link[=pack_peaks]{pack_peaks()}}, and \link{Velkora} for an
-overview.
+\code{\link[=split]{split()}} with \code{\link[=Map]{Map()}}, the base R way; \code{\link[=flatten_peaks]{flatten_peaks()}},
+\code{\link[=peak_table]{peak_table()}}, \code{\link[=pack_peaks]{pack_peaks()}}, and \link{Velkora} for an overview.
 }

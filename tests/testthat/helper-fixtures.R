@@ -53,3 +53,61 @@ interrupt_later <- function(seconds, kill_after = NULL) {
     child <- system(sprintf("sh -c '%s' >/dev/null 2>&1 & echo $!", script), intern = TRUE)
     list(pid = as.integer(child), stamp = stamp)
 }
+
+# MALDIquant's 16 serum spectra, trimmed to m/z 1000 to 9000 and their
+# peaks picked as the vignette picks them: one MassPeaks object each.
+picked_serum_peaks <- function() {
+    data("fiedler2009subset", package = "MALDIquant", envir = environment())
+    spectra <- MALDIquant::trim(fiedler2009subset, c(1000, 9000))
+    spectra <- MALDIquant::transformIntensity(spectra, method = "sqrt")
+    spectra <- MALDIquant::smoothIntensity(spectra, method = "SavitzkyGolay",
+                                           halfWindowSize = 10)
+    spectra <- MALDIquant::removeBaseline(spectra, method = "SNIP", iterations = 100)
+    picked <- MALDIquant::detectPeaks(spectra, method = "MAD", SNR = 5,
+                                      halfWindowSize = 20)
+    setNames(picked, sprintf("serum%02d", seq_along(picked)))
+}
+
+# split_peaks cuts with vctrs when it can and with split() otherwise; the
+# two must not be told apart by anything but speed. Evaluates expr on one
+# of the two, returning its value or what it raised.
+with_split_path <- function(vctrs, expr) {
+    old <- options(Velkora.use_vctrs = vctrs)
+    on.exit(options(old))
+    tryCatch(expr, error = function(e) paste("error:", conditionMessage(e)),
+             warning = function(w) paste("warning:", conditionMessage(w)))
+}
+
+# A reordering of the rows of a peak table that mixes its spectra but keeps
+# the peaks of each in their order, as rows can come back from a database.
+interleaved <- function(table) {
+    rows <- sample(nrow(table))
+    spectrum <- table$spectrum[rows]
+    unsplit(lapply(split(rows, spectrum), sort), spectrum)
+}
+
+# What a peak list gives back from flat columns or a table: NULL spectra
+# as 0 x 2 matrices.
+packed_again <- function(p) {
+    p[vapply(p, is.null, NA)] <- list(pack_peaks(list(NULL), NULL)[[1]])
+    p
+}
+
+# Peak lists of real spectra, from whichever data packages are installed:
+# MALDIquant's picked serum peaks with a spectrum without peaks among them,
+# and readMzXmlData's two example spectra, named and not.
+real_peak_lists <- function() {
+    lists <- list()
+    if (requireNamespace("MALDIquant", quietly = TRUE)) {
+        picked <- picked_serum_peaks()
+        serum <- pack_peaks(lapply(picked, MALDIquant::mass), lapply(picked, MALDIquant::intensity))
+        lists$serum <- c(serum[1:8], list(blank = serum$serum01[0, ]), serum[9:16])
+    }
+    if (requireNamespace("readMzXmlData", quietly = TRUE)) {
+        raw <- readMzXmlData::readMzXmlDir(system.file("Examples", package = "readMzXmlData"))
+        lists$mzxml <- pack_peaks(lapply(raw, function(s) s$spectrum$mass),
+                                  lapply(raw, function(s) s$spectrum$intensity))
+        lists$mzxml_unnamed <- c(unname(lists$mzxml), list(NULL))
+    }
+    lists
+}

@@ -1,7 +1,8 @@
 test_that("each wrapper keeps names as base R keeps them", {
     mz <- list(a = c(100, 200), b = NULL, c = as.double(1:20))
     intensity <- list(x = c(1, 2), y = 5, z = as.double(21:40))
-    p <- pack_peaks(mz, intensity)
+    # names that differ are paired by position, with a warning
+    expect_warning(p <- pack_peaks(mz, intensity), "paired by position")
     expect_identical(names(p), c("a", "b", "c"))
     expect_identical(p, Map(function(m, i) pack_peaks(list(m), list(i))[[1]], mz, intensity))
     # as Map() does, the first list names the result; the second only when
@@ -36,9 +37,10 @@ test_that("split_peaks takes what flatten_peaks returns, and only that, in one p
     expect_identical(split_peaks(f), pack_peaks(list(c(1, 2), 3), list(c(NA, NA), NA)))
     # a lengths given, or any other list, keeps the three-argument rules
     expect_error(split_peaks(list(mz = 1, intensity = 1)), 'argument "lengths" is missing')
-    expect_error(split_peaks(f, lengths = c(1, 1)),
+    expect_error(split_peaks(f$mz, lengths = c(1, 1)),
                  "sum of 'lengths' (2) differs from the length of 'mz' (3)", fixed = TRUE)
-    expect_error(split_peaks(f, f$intensity), 'argument "lengths" is missing')
+    expect_error(split_peaks(f, f$intensity), "'mz' is the list that flatten_peaks() returns",
+                 fixed = TRUE)
 })
 
 test_that("a data frame is refused where a list of spectra is expected", {
@@ -60,17 +62,8 @@ test_that("a data frame is refused where a list of spectra is expected", {
     }
 })
 
-# split_peaks cuts with vctrs when it can and with split() otherwise; the
-# two must not be told apart by anything but speed.
-with_split_path <- function(vctrs, expr) {
-    old <- options(Velkora.use_vctrs = vctrs)
-    on.exit(options(old))
-    tryCatch(expr, error = function(e) paste("error:", conditionMessage(e)),
-             warning = function(w) paste("warning:", conditionMessage(w)))
-}
-
 test_that("both ways of cutting columns give identical results and errors", {
-    skip_if_not(Velkora:::use_vctrs(), "vctrs (>= 0.6.0) is not installed")
+    skip_if(!is.null(Velkora:::vctrs_missing()), Velkora:::vctrs_missing())
     set.seed(9)
     lengths <- sample(c(0, 0, 1, 17, 300), 40, TRUE)
     total <- sum(lengths)

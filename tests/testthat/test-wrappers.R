@@ -20,7 +20,7 @@ test_that("split_peaks refuses lengths that do not fit the columns", {
         list(1:3, NULL, c(1, NA), "'lengths' must be non-negative whole numbers without NA"),
         list(1:3, NULL, c(4, -1), "'lengths' must be non-negative whole numbers without NA"),
         list(1:3, NULL, c(1.5, 1.5), "'lengths' must be non-negative whole numbers without NA"),
-        list(1:3, NULL, "3", "'lengths' must be non-negative whole numbers without NA"),
+        list(1:3, NULL, "3", "'lengths' must be a plain numeric vector, not a character vector"),
         list(1:3, NULL, c(1, 1), "sum of 'lengths' (2) differs from the length of 'mz' (3)"),
         list(1:3, 1:4, 3, "sum of 'lengths' (3) differs from the length of 'intensity' (4)"),
         list(NULL, 1:2, c(1, 0), "sum of 'lengths' (1) differs from the length of 'intensity' (2)"),

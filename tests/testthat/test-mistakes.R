@@ -1,0 +1,98 @@
+# Likely mistakes of a new user, each refused or warned about in words that
+# name the argument and say what to do instead.
+
+packed <- pack_peaks(list(a = c(100, 200), b = 300), list(a = c(1, 2), b = 3))
+
+test_that("peak matrices given where vectors belong are refused, naming the argument", {
+    matrices <- "must be a list of vectors, not of matrices; for peak matrices see flatten_peaks() and concat_peaks()"
+    cases <- list(
+        list(packed, NULL, "'mz'"),
+        list(NULL, packed, "'intensity'"),
+        list(list(c(100, 200), 300), packed, "'intensity'"),
+        # NULLs in front do not hide them
+        list(c(list(NULL, NULL), packed), NULL, "'mz'")
+    )
+    for (case in cases)
+        expect_error(pack_peaks(case[[1]], case[[2]]), paste(case[[3]], matrices), fixed = TRUE)
+    # vectors, including one-dimensional arrays, are still vectors
+    expect_identical(pack_peaks(list(array(1:2)), list(3:4)), pack_peaks(list(1:2), list(3:4)))
+})
+
+test_that("lists named differently warn that spectra are paired by position", {
+    expect_warning(p <- pack_peaks(list(a = c(1, 2), b = 3), list(b = c(9, 9), a = 7)),
+                   "'mz' and 'intensity' have different names; spectra are paired by position",
+                   fixed = TRUE)
+    expect_identical(p$a[, "intensity"], c(9, 9))
+    # the same names, or names on one side only, say nothing
+    expect_silent(pack_peaks(list(a = 1, b = 2), list(a = 3, b = 4)))
+    expect_silent(pack_peaks(list(a = 1, b = 2), list(3, 4)))
+    expect_silent(pack_peaks(list(1, 2), list(x = 3, y = 4)))
+})
+
+test_that("the flat list is refused where peak matrices belong, and taken only alone", {
+    f <- flatten_peaks(packed)
+    expect_error(peak_lengths(f),
+                 "'peaks' is the list that flatten_peaks() returns, not a list of peak matrices: its counts are in $lengths",
+                 fixed = TRUE)
+    # spectra that happen to be named so are still spectra
+    named <- setNames(unname(c(packed, packed[1])), c("mz", "intensity", "lengths"))
+    expect_identical(peak_lengths(named), c(mz = 2L, intensity = 1L, lengths = 2L))
+    expect_error(split_peaks(f, lengths = f$lengths),
+                 "'mz' is the list that flatten_peaks() returns: pass it alone, as in split_peaks(f), or its three columns as 'mz', 'intensity' and 'lengths'",
+                 fixed = TRUE)
+    expect_error(split_peaks(f$mz, f, f$lengths), "'intensity' is the list that flatten_peaks() returns",
+                 fixed = TRUE)
+})
+
+test_that("split_peaks refuses counts that are not a plain numeric vector, naming 'lengths'", {
+    cases <- list(
+        list(list(1, 2), "a list"),
+        list(factor(c(2, 1)), "a factor"),
+        list(structure(c(2, 1), class = "integer64"), "an object of class \"integer64\""),
+        list(structure(c(2, 1), class = "Date"), "an object of class \"Date\""),
+        list(c("2", "1"), "a character vector"),
+        list(matrix(c(2, 1)), "a matrix"),
+        list(c(TRUE, TRUE, TRUE), "a logical vector")
+    )
+    for (case in cases)
+        expect_error(split_peaks(1:3, NULL, case[[1]]),
+                     paste("'lengths' must be a plain numeric vector, not", case[[2]]), fixed = TRUE)
+    # what table() counts is taken as it is, names included
+    expect_identical(split_peaks(1:3, NULL, table(c("u", "u", "v"))),
+                     split_peaks(1:3, NULL, c(u = 2L, v = 1L)))
+})
+
+test_that("a flat column that does not convert warns once, not once a spectrum", {
+    for (vctrs in c(TRUE, FALSE)) {
+        old <- options(Velkora.use_vctrs = vctrs)
+        warnings <- character()
+        p <- withCallingHandlers(split_peaks(rep(c("x", "2"), 150), NULL, rep(2, 150)),
+                                 warning = function(w) {
+                                     warnings <<- c(warnings, conditionMessage(w))
+                                     invokeRestart("muffleWarning")
+                                 })
+        options(old)
+        expect_identical(warnings, "NAs introduced by coercion")
+        expect_identical(p[[150]][, "mz"], c(NA, 2))
+    }
+    # factors still give their codes, as in pack_peaks()
+    expect_identical(split_peaks(factor(c("b", "a")), NULL, 2)[[1]][, 1], c(2, 1))
+})
+
+test_that("an old vctrs is named with the version split_peaks() needs", {
+    expect_identical(Velkora:::vctrs_problem("0.5.2"),
+                     "vctrs 0.5.2 is installed, but split_peaks() needs 0.6.0 or later")
+    expect_identical(Velkora:::vctrs_problem(NULL), "vctrs is not installed")
+    expect_null(Velkora:::vctrs_problem("0.10.0"))
+})
+
+test_that("news() shows the changes of this version", {
+    # R reads NEWS.md with these two
+    skip_if_not_installed("commonmark")
+    skip_if_not_installed("xml2")
+    db <- utils::news(package = "Velkora")
+    version <- as.character(packageVersion("Velkora"))
+    expect_true(all(c(version, "0.1.0") %in% db$Version))
+    expect_match(paste(db$Text[db$Version == version], collapse = " "),
+                 "paired by position", fixed = TRUE)
+})

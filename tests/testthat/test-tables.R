@@ -1,0 +1,86 @@
+# The long table of peaks, one row per peak with its spectrum, and back.
+
+# split() with Map(cbind), the base R way of cutting by ids.
+model_split_by <- function(mz, intensity, by) {
+    lapply(split(seq_along(by), by), function(rows)
+        pack_peaks(list(mz[rows]), list(intensity[rows]))[[1]])
+}
+
+test_that("a list of peak matrices becomes one row per peak, spectra as factor levels", {
+    p <- pack_peaks(list(a = c(100, 200), b = NULL, c = 300), list(c(1, 2), NULL, 3))
+    table <- peak_table(p)
+    expect_identical(table, data.frame(spectrum = factor(c("a", "a", "c"), levels = c("a", "b", "c")),
+                                       mz = c(100, 200, 300), intensity = c(1, 2, 3)))
+    expect_identical(levels(peak_table(unname(p))$spectrum), c("1", "2", "3"))
+    expect_identical(peak_table(list()),
+                     data.frame(spectrum = factor(), mz = numeric(), intensity = numeric()))
+    expect_error(peak_table(setNames(p, c("a", "a", "c"))),
+                 "the names of 'peaks' must be unique and not NA", fixed = TRUE)
+    expect_error(peak_table(list(1:3)), "element 1 of 'peaks' is not a matrix", fixed = TRUE)
+    expect_error(peak_table(table), "'peaks' must be a list of peak matrices, not a data frame",
+                 fixed = TRUE)
+})
+
+test_that("peaks come back from a table by their ids, in any order and of any type", {
+    set.seed(16)
+    p <- random_peaks(60, null_rate = 0.2)
+    named <- setNames(p, sprintf("scan%03d", seq_along(p)))
+    for (peaks in list(named, p)) {
+        table <- peak_table(peaks)
+        mixed <- table[interleaved(table), ]
+        whole <- packed_again(peaks)
+        if (is.null(names(whole))) names(whole) <- seq_along(whole)
+        # ids that are not a factor name only the spectra that have peaks,
+        # in the order of factor(ids), as split() has it
+        cases <- list(
+            sorted_factor = list(table, table$spectrum, whole),
+            mixed_factor = list(mixed, mixed$spectrum, whole),
+            sorted_character = list(table, as.character(table$spectrum), NULL),
+            mixed_character = list(mixed, as.character(mixed$spectrum), NULL),
+            sorted_integer = list(table, as.integer(table$spectrum), NULL),
+            mixed_integer = list(mixed, as.integer(mixed$spectrum), NULL),
+            mixed_double = list(mixed, as.double(mixed$spectrum) * 1e5, NULL),
+            every_row_shuffled = list(table[sample(nrow(table)), ], NULL, NULL)
+        )
+        for (name in names(cases)) {
+            rows <- cases[[name]][[1]]
+            by <- cases[[name]][[2]]
+            if (is.null(by)) by <- rows$spectrum
+            want <- cases[[name]][[3]]
+            if (is.null(want)) want <- model_split_by(rows$mz, rows$intensity, by)
+            expect_identical(split_peaks(rows$mz, rows$intensity, by = by), want, label = name)
+        }
+        # the table itself, in one piece
+        expect_identical(split_peaks(table), whole)
+        expect_identical(split_peaks(mixed), whole)
+    }
+})
+
+test_that("both ways of cutting agree when splitting by ids", {
+    skip_if(!is.null(Velkora:::vctrs_missing()), Velkora:::vctrs_missing())
+    set.seed(17)
+    table <- peak_table(random_peaks(40))
+    mixed <- table[interleaved(table), ]
+    for (by in list(table$spectrum, mixed$spectrum, as.character(mixed$spectrum))) {
+        rows <- if (identical(by, table$spectrum)) table else mixed
+        fast <- with_split_path(TRUE, split_peaks(rows$mz, rows$intensity, by = by))
+        base <- with_split_path(FALSE, split_peaks(rows$mz, rows$intensity, by = by))
+        expect_identical(fast, base)
+    }
+})
+
+test_that("ids that cannot name spectra are refused, naming 'by'", {
+    cases <- list(
+        list(c(1, NA, 2), "'by' must not contain NA"),
+        list(factor(c("a", NA, "b")), "'by' must not contain NA"),
+        list(1:2, "length of 'by' (2) differs from the length of 'mz' (3)"),
+        list(list(1, 2, 3), "'by' must be a vector or a factor, not a list"),
+        list(NULL, "'by' must be a vector or a factor, not NULL")
+    )
+    for (case in cases)
+        expect_error(split_peaks(1:3, by = case[[1]]), case[[2]], fixed = TRUE)
+    expect_error(split_peaks(1:3, NULL, 3, by = 1:3), "give 'lengths' or 'by', not both", fixed = TRUE)
+    # a data frame of another shape is still no table of peaks
+    expect_error(split_peaks(data.frame(mz = 1, intensity = 2, scan = 1)),
+                 "'mz' must be a numeric vector, not a data frame", fixed = TRUE)
+})
