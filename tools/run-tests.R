@@ -2,12 +2,16 @@
 # line "N passed, N failed[, N skipped]". Warnings nobody expected count as
 # failures, and so do errors; the exit status is non-zero on any of them.
 # Tests that CRAN's machines skip (timed interrupts) run here.
+# With VELKORA_TESTS_SKIP set, the test files whose names it matches are
+# left out.
 Sys.setenv(NOT_CRAN = "true")
 library(testthat)
+skip <- Sys.getenv("VELKORA_TESTS_SKIP")
 results <- as.data.frame(test_dir("tests/testthat", package = "Velkora",
                                   load_package = "installed",
                                   reporter = ProgressReporter$new(show_praise = FALSE),
-                                  stop_on_failure = FALSE, stop_on_warning = FALSE))
+                                  stop_on_failure = FALSE, stop_on_warning = FALSE,
+                                  filter = if (nzchar(skip)) skip, invert = nzchar(skip)))
 failed <- sum(results$failed) + sum(results$error) + sum(results$warning)
 skipped <- sum(results$skipped)
 passed <- sum(results$passed)

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The memory checks under R built with the strict write barrier (see
-# release-r.sh): the whole test suite, gctorture test included, and every
-# routine and wrapper under gctorture(TRUE) on lists of 1, 2, 3, 17 and 300
-# spectra, one R process per list size, each under a time limit of its own
-# so that a fault which makes R loop shows as a failure.
+# release-r.sh): the test suite, and every routine and wrapper under
+# gctorture(TRUE) on lists of 1, 2, 3, 17 and 300 spectra, one R process
+# per list size, each under a time limit of its own so that a fault which
+# makes R loop shows as a failure.
 #   tools/strict-barrier.sh [R build dir] [package library]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,12 +27,13 @@ mkdir -p "$lib"
 rm -f src/*.o src/*.so
 echo "R: $r"
 
-echo "== the test suite"
-# its gctorture test takes up to two minutes a list size under this R
-# (the runs below go ahead whatever it finds, so that a fault is reported
-# for every list size)
+echo "== the test suite, but for its gctorture test"
+# That test takes minutes a list size under this R, and the runs below make
+# the same calls under torture on more list sizes, side by side; they go
+# ahead whatever the suite finds, so that a fault is reported for every
+# list size.
 suite=0
-VELKORA_TORTURE_SECONDS=600 "$r" --vanilla --no-echo -f tools/run-tests.R || suite=$?
+VELKORA_TESTS_SKIP=gctorture "$r" --vanilla --no-echo -f tools/run-tests.R || suite=$?
 
 echo "== every routine and wrapper under gctorture(TRUE)"
 logs=$(mktemp -d)
