@@ -127,3 +127,4 @@ bench: install
 	  { echo "make bench needs the R package 'bench'"; exit 1; }
 	cd bench && $(R) CMD SHLIB -o floor.so floor.c >/dev/null
 	$(RLIBS) $(RSCRIPT) bench/run.R
+	$(RLIBS) $(RSCRIPT) bench/tables.R

@@ -225,16 +225,8 @@ split_peaks <- function(mz = NULL, intensity = NULL, lengths, by) {
             stop("give 'lengths' or 'by', not both")
         if (!is.atomic(by) || is.null(by))
             stop(sprintf("'by' must be a vector or a factor, not %s", a_kind_of(by)))
-        if (anyNA(by))
-            stop("'by' must not contain NA")
-        # sorted ids are counted as they are; other ids are made a factor,
-        # as split() makes them, and put in the order of its codes
-        lengths <- sorted_counts(by)
-        if (is.null(lengths)) {
-            by <- as.factor(by)
-            lengths <- tabulate(by, nlevels(by))
-            names(lengths) <- levels(by)
-        }
+        grouping <- group_ids(by)
+        lengths <- grouping$lengths
         total <- length(by)
         counted <- sprintf("length of 'by' (%.0f)", total)
     } else {
@@ -256,16 +248,11 @@ split_peaks <- function(mz = NULL, intensity = NULL, lengths, by) {
     # no numbers instead of once a spectrum, and the cut gets plain doubles.
     if (!is.null(mz) && !is.double(mz)) mz <- as.double(unclass(mz))
     if (!is.null(intensity) && !is.double(intensity)) intensity <- as.double(unclass(intensity))
-    if (grouped && is.factor(by)) {
-        codes <- as.integer(by)
-        if (is.unsorted(codes)) {
-            # stable, so that the peaks of a spectrum keep their order
-            o <- order(codes, method = "radix")
-            mz <- mz[o]
-            intensity <- intensity[o]
-        }
+    chop <- if (grouped && !is.null(grouping$order)) {
+        ids_chopper(grouping, mz, intensity)
+    } else {
+        column_chopper(lengths, mz, intensity)
     }
-    chop <- column_chopper(lengths, mz, intensity)
     peaks <- .Call(C_pack_peaks, chop(mz), chop(intensity))
     names(peaks) <- names(lengths)
     peaks

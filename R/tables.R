@@ -51,6 +51,37 @@ is_peak_table <- function(x) {
     is.data.frame(x) && all(c("spectrum", "mz", "intensity") %in% names(x))
 }
 
+# Per-peak ids as spectra: the number of peaks of each, named as split()
+# names its groups, and for ids out of order the factor they make and the
+# order that puts the peaks in spectrum order (radix, so stable: the peaks
+# of a spectrum keep their order).
+group_ids <- function(by) {
+    if (!is.factor(by) && anyNA(by))
+        stop(simpleError("'by' must not contain NA", sys.call(-1L)))
+    lengths <- sorted_counts(by)
+    if (!is.null(lengths))
+        return(list(lengths = lengths))
+    by <- as.factor(by)
+    codes <- as.integer(by)
+    if (anyNA(codes))
+        stop(simpleError("'by' must not contain NA", sys.call(-1L)))
+    lengths <- tabulate(codes, nlevels(by))
+    names(lengths) <- levels(by)
+    list(lengths = lengths, factor = by,
+         order = if (is.unsorted(codes)) order(codes, method = "radix"))
+}
+
+# A function that cuts a flat column into spectra by ids out of order.
+# For a few spectra split() goes through the column once, writing to each
+# spectrum in turn; for many, its writes jump about memory, and gathering
+# the column in spectrum order first, then cutting it, is faster.
+ids_chopper <- function(grouping, mz, intensity) {
+    if (length(grouping$lengths) <= 1024L)
+        return(function(x) if (!is.null(x)) split(x, grouping$factor))
+    cut <- column_chopper(grouping$lengths, mz, intensity)
+    function(x) if (!is.null(x)) cut(x[grouping$order])
+}
+
 # The counts of ids that are already sorted, named as factor() names its
 # levels; NULL for a factor or ids out of order, which go through factor().
 # Sorted integers over a range not much longer than themselves are counted
@@ -62,7 +93,7 @@ sorted_counts <- function(by) {
         return(NULL)
     n <- length(by)
     if (n == 0L)
-        return(setNames(integer(), character()))
+        return(structure(integer(), names = character()))
     if (is.integer(by) && !is.object(by) && by[1L] > -.Machine$integer.max &&
         as.double(by[n]) - by[1L] < n) {
         counts <- tabulate(by - (by[1L] - 1L), by[n] - by[1L] + 1L)

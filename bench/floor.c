@@ -58,3 +58,31 @@ SEXP floor_split(SEXP mz, SEXP intensity, SEXP lengths, SEXP dimnames)
     UNPROTECT(1);
     return result;
 }
+
+/* A peak table: three fresh columns as long as all peaks, the spectrum
+ * codes filled in and both value columns block-copied from each matrix;
+ * no names, no class. Elements are trusted to be two-column double
+ * matrices. */
+SEXP floor_table(SEXP peaks)
+{
+    R_xlen_t n = XLENGTH(peaks), total = 0, pos = 0;
+    for (R_xlen_t i = 0; i < n; i++)
+        total += Rf_nrows(VECTOR_ELT(peaks, i));
+    SEXP result = PROTECT(Rf_allocVector(VECSXP, 3));
+    SET_VECTOR_ELT(result, 0, Rf_allocVector(INTSXP, total));
+    SET_VECTOR_ELT(result, 1, Rf_allocVector(REALSXP, total));
+    SET_VECTOR_ELT(result, 2, Rf_allocVector(REALSXP, total));
+    int *spectrum = INTEGER(VECTOR_ELT(result, 0));
+    double *mz = REAL(VECTOR_ELT(result, 1)), *intensity = REAL(VECTOR_ELT(result, 2));
+    for (R_xlen_t i = 0; i < n; i++) {
+        SEXP peak = VECTOR_ELT(peaks, i);
+        R_xlen_t nr = Rf_nrows(peak);
+        for (R_xlen_t j = 0; j < nr; j++)
+            spectrum[pos + j] = (int) i + 1;
+        memcpy(mz + pos, REAL_RO(peak), nr * sizeof(double));
+        memcpy(intensity + pos, REAL_RO(peak) + nr, nr * sizeof(double));
+        pos += nr;
+    }
+    UNPROTECT(1);
+    return result;
+}

@@ -21,10 +21,15 @@ export R_LIBS="$lib" R_LIBS_USER="$lib" R_LIBS_SITE=
 # hours on it.
 export R_ENABLE_JIT=0 NOT_CRAN=true
 
+# Built from a copy of the sources, so that other builds in the tree can
+# go on beside this one.
 mkdir -p "$lib"
-"$r" CMD INSTALL --preclean --no-test-load --library="$lib" . >"$lib/install.log" 2>&1 \
+copy=$(mktemp -d)
+tar -cf - DESCRIPTION NAMESPACE LICENSE R src man | (mkdir "$copy/Velkora" && tar -xf - -C "$copy/Velkora")
+rm -f "$copy"/Velkora/src/*.o "$copy"/Velkora/src/*.so
+"$r" CMD INSTALL --no-test-load --library="$lib" "$copy/Velkora" >"$lib/install.log" 2>&1 \
     || { cat "$lib/install.log"; exit 1; }
-rm -f src/*.o src/*.so
+rm -rf "$copy"
 echo "R: $r"
 
 echo "== the test suite, but for its gctorture test"

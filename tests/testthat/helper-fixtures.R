@@ -37,8 +37,12 @@ call_balanced <- function(routine, ...) {
 
 # What .Internal(inspect()) prints for x, to tell compact and wrapped
 # vectors from materialised ones; reference counts, which any binding
-# changes, are left out.
-inspect <- function(x) gsub("REF\\([0-9]+\\)", "", capture.output(.Internal(inspect(x))))
+# changes, and the collector's mark and generation, which any collection
+# may change, are left out.
+inspect <- function(x) {
+    printed <- capture.output(.Internal(inspect(x)))
+    gsub("REF\\([0-9]+\\)|MARK,| g[0-9]+c", "", printed)
+}
 
 # Has a child process send SIGINT to this R process after 'seconds' and, if
 # 'kill_after' is given, SIGKILL that many seconds later. Returns the

@@ -25,7 +25,10 @@ test_that("peaks come back from a table by their ids, in any order and of any ty
     set.seed(16)
     p <- random_peaks(60, null_rate = 0.2)
     named <- setNames(p, sprintf("scan%03d", seq_along(p)))
-    for (peaks in list(named, p)) {
+    # ids out of order are cut one way for a few spectra and another for
+    # many
+    many <- random_peaks(1500, max_peaks = 5L, null_rate = 0.2)
+    for (peaks in list(named, p, many)) {
         table <- peak_table(peaks)
         mixed <- table[interleaved(table), ]
         whole <- packed_again(peaks)
