@@ -68,6 +68,15 @@ call_changing <- function(routine, inputs, change, at = c("warning", "interrupt"
     list(got = got, runs = runs, before = outcome(before), after = outcome(after))
 }
 
+# Whether a call_changing() came out as it must: as for the inputs as
+# given, or, for an interrupt that R took just before the call began, as
+# for the inputs as changed. An error (a character value: no routine
+# returns one) is right where the model has one.
+came_out_right <- function(r, at) {
+    same <- function(want) identical(r$got, want) || (is.character(r$got) && identical(want, "error"))
+    same(r$before) || (at == "interrupt" && same(r$after))
+}
+
 # A random change to one of the lists a routine reads: an element grown,
 # shrunk, turned to another type or dropped, the list cut short or dropped
 # whole, each at the first, a middle or the last spectrum.
@@ -125,10 +134,7 @@ changing_call <- function() {
     change <- random_change(lists, n)
     at <- if (routine == "C_peak_lengths") "interrupt" else sample(c("warning", "interrupt"), 1L)
     r <- call_changing(routine, inputs, change, at)
-    fine <- identical(r$got, r$before) ||
-        (at == "interrupt" && identical(r$got, r$after)) ||
-        (is.character(r$got) && identical(r$before, "error"))
-    if (!fine)
+    if (!came_out_right(r, at))
         list(routine = routine, problem = paste("changed at", at, "by", deparse1(change),
                                                 "and returned what the model does not"),
              args = inputs)

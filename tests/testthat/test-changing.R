@@ -37,11 +37,7 @@ test_that("handlers that change the inputs mid-call change nothing the routine r
         case <- cases[[name]]
         r <- call_changing(case[[1]], case[[3]], case[[4]], case[[2]])
         expect_gt(r$runs, 0L)
-        # the value for the inputs as given; an interrupt that R took just
-        # before the call began changed them first
-        fine <- identical(r$got, r$before) ||
-            (case[[2]] == "interrupt" && identical(r$got, r$after))
-        expect_true(fine, label = name)
+        expect_true(came_out_right(r, case[[2]]), label = name)
     }
 })
 
