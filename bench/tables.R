@@ -85,7 +85,8 @@ measure <- function(name, w, rounds, alt_rounds) {
                 quote(as.list(vctrs::vec_split(cbind_peaks(rows$mz, rows$intensity), rows$spectrum)$val)),
             "collapse: rsplit(cbind())" = if (has("collapse"))
                 quote(collapse::rsplit(cbind_peaks(rows$mz, rows$intensity), rows$spectrum)),
-            "data.table: split(by =)" = if (has("data.table"))
+            # about 0.2 ms a group: minutes for a million spectra
+            "data.table: split(by =)" = if (has("data.table") && length(peaks) <= 1e5)
                 quote(split(data.table::as.data.table(rows), by = "spectrum", keep.by = FALSE))),
             quote(split_peaks(rows)), split_check,
             quote(floor_split(flat$mz, flat$intensity, flat$lengths)))
@@ -125,7 +126,8 @@ writeLines(c("# Peak tables: benchmark results", "",
              "alternative's time over Velkora's. Each alternative's result is checked",
              "`identical()` to Velkora's, or how it differs is stated; `vctrs::vec_split()` puts",
              "the spectra in the order in which their first peaks come, which for shuffled ids",
-             "is not the order of the levels.", "",
+             "is not the order of the levels. `data.table`'s `split(by =)` takes about 0.2 ms a",
+             "spectrum, minutes on many small, where it is left out.", "",
              "## Velkora against the best of the field", "", fmt(summary), "",
              "## Every alternative", "", fmt(field[names(field) != "velkora_ms"])),
            file.path(out, "TABLES.md"))

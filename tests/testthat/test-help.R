@@ -25,3 +25,22 @@ test_that("every help page renders clean text and links only to pages that exist
         }
     }
 })
+
+test_that("the overview has a Description of its own, and each function page names the base R way", {
+    db <- tools::Rd_db("Velkora")
+    skip_if(length(db) == 0, "help pages are not installed")
+    text_of <- function(rd, section) {
+        part <- Filter(function(x) identical(attr(x, "Rd_tag"), section), rd)
+        paste(trimws(unlist(part)), collapse = " ")
+    }
+    description <- trimws(text_of(db[["Velkora-package.Rd"]], "\\description"))
+    expect_false(endsWith(description, ":"))
+    expect_match(description, "several times faster", fixed = TRUE)
+    base_ways <- list(pack_peaks = "Map", peak_lengths = "lengths", concat_peaks = "unlist",
+                      flatten_peaks = "unlist", split_peaks = "split", peak_table = "stack")
+    for (page in names(base_ways)) {
+        links <- tools:::.Rd_get_xrefs(db[[paste0(page, ".Rd")]])
+        expect_true(paste0("=", base_ways[[page]]) %in% links[, "Anchor"],
+                    label = paste(page, "links to", base_ways[[page]]))
+    }
+})
