@@ -78,8 +78,14 @@ sanitize:
 	$(SAN_ENV) $(RSCRIPT) tools/hostile.R $(HOSTILE_CALLS) 1
 	@$(MAKE) --no-print-directory clean-objects
 
+# Under valgrind the suite leaves out the tests whose time goes to R code,
+# not to the routines: gctorture (make gctorture and the strict-barrier
+# runs), the help pages, and the real spectra and their database round
+# trips, which the sanitizers run.
+VALGRIND_SKIP ?= gctorture|help|database|real-data
 valgrind: install
-	$(RLIBS) VELKORA_MEMCHECK=1 $(R) -d "valgrind --error-exitcode=1 --leak-check=no --quiet" \
+	$(RLIBS) VELKORA_MEMCHECK=1 VELKORA_TESTS_SKIP="$(VALGRIND_SKIP)" \
+	  $(R) -d "valgrind --error-exitcode=1 --leak-check=no --quiet" \
 	  --vanilla --no-echo -f tools/run-tests.R
 	$(RLIBS) VELKORA_MEMCHECK=1 $(R) -d "valgrind --error-exitcode=1 --leak-check=no --quiet" \
 	  --vanilla --no-echo -f tools/hostile.R --args $(VALGRIND_CALLS) 2

@@ -32,15 +32,9 @@ rm -f "$copy"/Velkora/src/*.o "$copy"/Velkora/src/*.so
 rm -rf "$copy"
 echo "R: $r"
 
-echo "== the test suite, but for its gctorture test"
-# That test takes minutes a list size under this R, and the runs below make
-# the same calls under torture on more list sizes, side by side; they go
-# ahead whatever the suite finds, so that a fault is reported for every
-# list size.
-suite=0
-VELKORA_TESTS_SKIP=gctorture "$r" --vanilla --no-echo -f tools/run-tests.R || suite=$?
-
-echo "== every routine and wrapper under gctorture(TRUE)"
+# The runs under torture take longest, each on one core: they start first,
+# the longest first, and the suite runs beside them. They go ahead whatever
+# the suite finds, so that a fault is reported for every list size.
 logs=$(mktemp -d)
 run_shape() {
     local status=0
@@ -50,8 +44,17 @@ run_shape() {
 }
 export -f run_shape
 export r logs
-# the longest first, so that it is not left running alone at the end
-printf '%s\n' 300 17 3 2 1 | xargs -P "$(nproc)" -I{} bash -c 'run_shape {}'
+printf '%s\n' 300 17 3 2 1 | xargs -P "$(nproc)" -I{} bash -c 'run_shape {}' &
+shapes=$!
+
+echo "== the test suite, but for its gctorture test"
+# That test takes minutes a list size under this R, and the runs beside it
+# make the same calls under torture on more list sizes.
+suite=0
+VELKORA_TESTS_SKIP=gctorture "$r" --vanilla --no-echo -f tools/run-tests.R || suite=$?
+
+echo "== every routine and wrapper under gctorture(TRUE)"
+wait "$shapes"
 failed=$suite
 for n in 1 2 3 17 300; do
     status=$(cat "$logs/$n.status")
