@@ -17,8 +17,8 @@ cd "$out"
 # Bioconductor repositories about the dependencies and warns that it
 # cannot reach them.
 printf 'options(repos = c(CRAN = "%s"))\n' "${CRAN:-https://cloud.r-project.org}" >Rprofile
-# The packages for peak tables in databases and files are not installed in
-# this R (see release-r.sh); what needs them skips, as without any Suggests.
+# Some Suggests are not installed in this R (see release-r.sh); what needs
+# them skips, as it does wherever they are missing.
 export R_PROFILE_USER="$out/Rprofile" R_LIBS_SITE= _R_CHECK_CRAN_INCOMING_REMOTE_=false \
     _R_CHECK_SYSTEM_CLOCK_=0 _R_CHECK_FORCE_SUGGESTS_=false
 unset R_LIBS R_LIBS_USER

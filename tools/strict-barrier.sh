@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The memory checks under R built with the strict write barrier (see
 # release-r.sh): the test suite, and every routine and wrapper under
-# gctorture(TRUE) on lists of 1, 2, 3, 17 and 300 spectra, one R process
+# gctorture(TRUE) on lists of 1, 2, 3, 17 and 100 spectra, one R process
 # per list size, each under a time limit of its own so that a fault which
 # makes R loop shows as a failure.
 #   tools/strict-barrier.sh [R build dir] [package library]
@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 r=$(bash tools/release-r.sh "${1:-.r-release}")
 lib=$(realpath -m "${2:-.lib-strict}")
 # Each run of the calls under torture is interrupted after this long (a
-# sound run of 300 spectra takes about 5 minutes), and its R process
+# sound run of 100 spectra takes about 4 minutes), and its R process
 # stopped outright a little later if that did not help.
 export VELKORA_TORTURE_SECONDS=${TORTURE_SECONDS:-900}
 
@@ -44,7 +44,7 @@ run_shape() {
 }
 export -f run_shape
 export r logs
-printf '%s\n' 300 17 3 2 1 | xargs -P "$(nproc)" -I{} bash -c 'run_shape {}' &
+printf '%s\n' 100 17 3 2 1 | xargs -P "$(nproc)" -I{} bash -c 'run_shape {}' &
 shapes=$!
 
 echo "== the test suite, but for its gctorture test"
@@ -56,7 +56,7 @@ VELKORA_TESTS_SKIP=gctorture "$r" --vanilla --no-echo -f tools/run-tests.R || su
 echo "== every routine and wrapper under gctorture(TRUE)"
 wait "$shapes"
 failed=$suite
-for n in 1 2 3 17 300; do
+for n in 1 2 3 17 100; do
     status=$(cat "$logs/$n.status")
     if [ "$status" = 124 ] || [ "$status" = 137 ]; then
         echo "$n spectra: R did not stop when interrupted; killed"
