@@ -15,11 +15,13 @@ have <- function(pkg) {
 }
 missing <- wanted[!vapply(wanted, have, NA)]
 if (length(missing)) {
-    # packages side by side, and each package's files side by side too
+    # packages side by side, and each package's files side by side too:
+    # install.packages() clears MAKEFLAGS for packages it installs side by
+    # side, but R CMD INSTALL runs the make that MAKE names
     cores <- max(1L, parallel::detectCores())
     options(Ncpus = cores)
-    if (!nzchar(Sys.getenv("MAKEFLAGS")))
-        Sys.setenv(MAKEFLAGS = paste0("-j", cores))
+    if (!nzchar(Sys.getenv("MAKE")))
+        Sys.setenv(MAKE = paste0("make -j", cores))
     install.packages(missing, lib = lib, repos = repos, quiet = TRUE)
 }
 for (pkg in wanted)
