@@ -38,12 +38,11 @@ peak_table <- function(peaks) {
         spectra <- as.character(seq_along(peaks))
     else if (anyNA(spectra) || anyDuplicated(spectra))
         stop("the names of 'peaks' must be unique and not NA, to be the levels of 'spectrum'")
-    mz <- .Call(C_concat_peaks, peaks, 0L)
-    intensity <- .Call(C_concat_peaks, peaks, 1L)
+    flat <- flatten_peaks(peaks)
     # A factor made by hand: its codes are the positions, repeated.
-    spectrum <- rep.int(seq_along(peaks), .Call(C_peak_lengths, peaks))
+    spectrum <- rep.int(seq_along(peaks), flat$lengths)
     attributes(spectrum) <- list(levels = spectra, class = "factor")
-    list2DF(list(spectrum = spectrum, mz = mz, intensity = intensity))
+    list2DF(list(spectrum = spectrum, mz = flat$mz, intensity = flat$intensity))
 }
 
 # A data frame of peaks, to be taken by split_peaks() in one piece.

@@ -2,6 +2,7 @@
 # result checks and the floor (bench/floor.c, built by make bench).
 dyn.load(file.path("bench", paste0("floor", .Platform$dynlib.ext)))
 has <- function(pkg) requireNamespace(pkg, quietly = TRUE)
+cbind_peaks <- function(m, i) cbind(mz = m, intensity = i)
 floor_pack <- function(mz, intensity) .Call("floor_pack", mz, intensity, NULL, PACKAGE = "floor")
 floor_pack_named <- function(mz, intensity) {
     .Call("floor_pack", mz, intensity, list(NULL, c("mz", "intensity")), PACKAGE = "floor")

@@ -28,7 +28,6 @@ base_split <- function(mz, intensity, lengths) {
 # The fastest forms that other packages, and base R's own faster corners,
 # offer for the same jobs. Each is in the tables only if its package is
 # installed (make bench installs them from CRAN when it can).
-cbind_peaks <- function(m, i) cbind(mz = m, intensity = i)
 flat_of <- function(m, lengths) list(mz = m[, 1], intensity = m[, 2], lengths = lengths)
 # rbindlist() wants data frames or lists, not matrices
 as_columns <- function(peaks) lapply(peaks, function(x) list(mz = x[, 1], intensity = x[, 2]))

@@ -9,7 +9,6 @@ suppressPackageStartupMessages({
 })
 source(file.path("bench", "common.R"))
 
-cbind_peaks <- function(m, i) cbind(mz = m, intensity = i)
 spectrum_of <- function(peaks) {
     factor(rep.int(seq_along(peaks), vapply(peaks, nrow, 1L)), levels = seq_along(peaks))
 }
