@@ -7,7 +7,8 @@ floor_pack <- function(mz, intensity) .Call("floor_pack", mz, intensity, NULL, P
 floor_pack_named <- function(mz, intensity) {
     .Call("floor_pack", mz, intensity, list(NULL, c("mz", "intensity")), PACKAGE = "floor")
 }
-floor_column <- function(x) .Call("floor_column", x, PACKAGE = "floor")
+floor_column <- function(x) .Call("floor_column", x, FALSE, PACKAGE = "floor")
+floor_column_hinted <- function(x) .Call("floor_column", x, TRUE, PACKAGE = "floor")
 floor_split <- function(mz, intensity, lengths) {
     .Call("floor_split", mz, intensity, lengths, list(NULL, c("mz", "intensity")), PACKAGE = "floor")
 }

@@ -2,7 +2,11 @@
  * do, to measure the package against: fresh R vectors filled by block
  * copies, and nothing else. Built with R CMD SHLIB by make bench; not part
  * of the package. Inputs are trusted to be double vectors. */
+#include <stdint.h>
 #include <string.h>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 #include <R.h>
 #include <Rinternals.h>
 
@@ -28,11 +32,27 @@ SEXP floor_pack(SEXP mz, SEXP intensity, SEXP dimnames)
     return result;
 }
 
-/* A fresh double vector as long as x, filled by one block copy. */
-SEXP floor_column(SEXP x)
+/* Advises huge pages for the 2 MiB-aligned interior of n doubles at data,
+ * whatever their size. */
+static void advise_huge_pages(double *data, R_xlen_t n)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    uintptr_t huge = (uintptr_t) 1 << 21, begin = (uintptr_t) data;
+    uintptr_t first = (begin + huge - 1) & ~(huge - 1);
+    uintptr_t last = (begin + n * sizeof(double)) & ~(huge - 1);
+    if (first < last)
+        madvise((void *) first, last - first, MADV_HUGEPAGE);
+#endif
+}
+
+/* A fresh double vector as long as x, filled by one block copy; with
+ * 'hint' TRUE, huge pages are advised for it first. */
+SEXP floor_column(SEXP x, SEXP hint)
 {
     R_xlen_t n = XLENGTH(x);
     SEXP result = PROTECT(Rf_allocVector(REALSXP, n));
+    if (Rf_asLogical(hint))
+        advise_huge_pages(REAL(result), n);
     memcpy(REAL(result), REAL_RO(x), n * sizeof(double));
     UNPROTECT(1);
     return result;

@@ -8,7 +8,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace {
 
@@ -29,6 +34,30 @@ void copy_as_real(SEXP x, R_xlen_t from, R_xlen_t n, double *dst)
     else
         REAL_GET_REGION(real, from, n, dst);
     UNPROTECT(1);
+}
+
+// A large new vector lies in pages that the kernel hands out one 4 KiB
+// page at a time as they are first written, at a cost well above that of
+// the copy into them. Advised, Linux hands out the 2 MiB-aligned interior
+// of the vector 2 MiB at a time instead, which makes filling it two to three
+// times faster. Below 4 MiB there is at most one such page, and nothing to
+// gain. It is only advice: no value changes, and if the kernel does not
+// take it (huge pages off, or a system without them) nothing is lost.
+void advise_huge_pages(double *data, R_xlen_t n)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    const std::uintptr_t huge = std::uintptr_t(1) << 21;
+    if ((std::uintptr_t) n * sizeof(double) < 2 * huge)
+        return;
+    std::uintptr_t begin = (std::uintptr_t) data;
+    std::uintptr_t first = (begin + huge - 1) & ~(huge - 1);
+    std::uintptr_t last = (begin + n * sizeof(double)) & ~(huge - 1);
+    if (first < last)
+        madvise((void *) first, last - first, MADV_HUGEPAGE);
+#else
+    (void) data;
+    (void) n;
+#endif
 }
 
 // One column of a packed matrix: the n values of x, then NA up to row nr.
@@ -152,6 +181,7 @@ extern "C" SEXP C_pack_peaks(SEXP mz, SEXP intensity)
                      INT_MAX);
         SEXP peak = PROTECT(Rf_allocMatrix(REALSXP, (int) nr, 2));
         double *cell = REAL(peak);
+        advise_huge_pages(cell, 2 * nr);
         fill_column(m, nm, cell, nr);
         fill_column(it, ni, cell + nr, nr);
         Rf_setAttrib(peak, R_DimNamesSymbol, dimnames);
@@ -190,6 +220,7 @@ extern "C" SEXP C_concat_peaks(SEXP peaks, SEXP column)
 
     SEXP result = PROTECT(Rf_allocVector(REALSXP, total));
     double *out = REAL(result);
+    advise_huge_pages(out, total);
     R_xlen_t pos = 0;
     for (R_xlen_t i = 0; i < n; i++) {
         check_interrupt(i);
