@@ -174,6 +174,9 @@ flatten_peaks <- function(peaks) {
 #' into spectra with `vctrs::vec_chop()`, which is several times faster than
 #' base R's [split()]; otherwise `split()` is used. Both give identical
 #' results. Setting `options(Velkora.use_vctrs = FALSE)` keeps to `split()`.
+#' On more than 65,536 spectra, the columns are cut and packed 4,096
+#' spectra at a time, so that the pieces cut from them are garbage soon after
+#' they are made and R's garbage collector frees them while they are few.
 #'
 #' @param mz,intensity Numeric vectors holding the peaks of all spectra end
 #'   to end; either may be `NULL`, in which case its column is filled with
