@@ -174,9 +174,6 @@ flatten_peaks <- function(peaks) {
 #' into spectra with `vctrs::vec_chop()`, which is several times faster than
 #' base R's [split()]; otherwise `split()` is used. Both give identical
 #' results. Setting `options(Velkora.use_vctrs = FALSE)` keeps to `split()`.
-#' On more than 65,536 spectra, the columns are cut and packed 4,096
-#' spectra at a time, so that the pieces cut from them are garbage soon after
-#' they are made and R's garbage collector frees them while they are few.
 #'
 #' @param mz,intensity Numeric vectors holding the peaks of all spectra end
 #'   to end; either may be `NULL`, in which case its column is filled with
@@ -251,51 +248,14 @@ split_peaks <- function(mz = NULL, intensity = NULL, lengths, by) {
     # no numbers instead of once a spectrum, and the cut gets plain doubles.
     if (!is.null(mz) && !is.double(mz)) mz <- as.double(unclass(mz))
     if (!is.null(intensity) && !is.double(intensity)) intensity <- as.double(unclass(intensity))
-    order <- if (grouped) grouping$order
-    peaks <- if (!is.null(order) && length(lengths) <= 1024L) {
-        # For a few spectra split() goes through each column once, writing
-        # to each spectrum in turn; for many its writes jump about memory,
-        # and gathering the peaks in spectrum order, then cutting, is faster.
-        .Call(C_pack_peaks, split_by(mz, grouping$factor), split_by(intensity, grouping$factor))
+    chop <- if (grouped && !is.null(grouping$order)) {
+        ids_chopper(grouping, mz, intensity)
     } else {
-        pack_in_chunks(mz, intensity, lengths, order)
+        column_chopper(lengths, mz, intensity)
     }
+    peaks <- .Call(C_pack_peaks, chop(mz), chop(intensity))
     names(peaks) <- names(lengths)
     peaks
-}
-split_by <- function(x, f) if (!is.null(x)) split(x, f)
-
-# Cut all at once, the columns of n spectra make 2n vectors that all live
-# until packing is done. None of them is garbage, so R's minor collections
-# free nothing and give way to full ones over the whole, growing heap: on
-# millions of spectra the collector takes most of the time. Cut and packed
-# a chunk of spectra at a time, the pieces die young, and the collector
-# finds them while they are few. Each chunk's part of the columns is a copy,
-# which costs less than the collections it saves only on many spectra, so
-# fewer are cut at once. 'order', if not NULL, puts the peaks in spectrum
-# order.
-pack_in_chunks <- function(mz, intensity, lengths, order = NULL,
-                           chunk = 4096L, at_once = 65536L) {
-    n <- length(lengths)
-    if (n <= at_once && is.null(order))
-        return(pack_chunk(mz, intensity, lengths))
-    if (n <= at_once)
-        chunk <- max(1L, n)
-    peaks <- vector("list", n)
-    ends <- cumsum(as.double(lengths))
-    for (first in seq.int(1, n, by = chunk)) {
-        spectra <- seq.int(first, min(n, first + chunk - 1))
-        start <- if (first > 1) ends[[first - 1]] else 0
-        rows <- seq_len(ends[[spectra[length(spectra)]]] - start) + start
-        if (!is.null(order))
-            rows <- order[rows]
-        peaks[spectra] <- pack_chunk(mz[rows], intensity[rows], lengths[spectra])
-    }
-    peaks
-}
-pack_chunk <- function(mz, intensity, lengths) {
-    chop <- column_chopper(lengths, mz, intensity)
-    .Call(C_pack_peaks, chop(mz), chop(intensity))
 }
 
 # What flatten_peaks() returns, to be taken by split_peaks() in one piece.

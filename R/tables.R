@@ -70,6 +70,17 @@ group_ids <- function(by) {
          order = if (is.unsorted(codes)) order(codes, method = "radix"))
 }
 
+# A function that cuts a flat column into spectra by ids out of order.
+# For a few spectra split() goes through the column once, writing to each
+# spectrum in turn; for many, its writes jump about memory, and gathering
+# the column in spectrum order first, then cutting it, is faster.
+ids_chopper <- function(grouping, mz, intensity) {
+    if (length(grouping$lengths) <= 1024L)
+        return(function(x) if (!is.null(x)) split(x, grouping$factor))
+    cut <- column_chopper(grouping$lengths, mz, intensity)
+    function(x) if (!is.null(x)) cut(x[grouping$order])
+}
+
 # The counts of ids that are already sorted, named as factor() names its
 # levels; NULL for a factor or ids out of order, which go through factor().
 # Sorted integers over a range not much longer than themselves are counted

@@ -51,9 +51,6 @@ When the vctrs package (0.6.0 or later) is installed, the columns are cut
 into spectra with \code{vctrs::vec_chop()}, which is several times faster than
 base R's \code{\link[=split]{split()}}; otherwise \code{split()} is used. Both give identical
 results. Setting \code{options(Velkora.use_vctrs = FALSE)} keeps to \code{split()}.
-On more than 65,536 spectra, the columns are cut and packed 4,096
-spectra at a time, so that the pieces cut from them are garbage soon after
-they are made and R's garbage collector frees them while they are few.
 }
 \examples{
 split_peaks(c(100, 200, 300), c(1, 2, 3), c(a = 2, b = 0, c = 1))

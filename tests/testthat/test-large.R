@@ -1,5 +1,5 @@
-# Large results get huge pages advised before they are filled, and long
-# lists of spectra are split a chunk at a time: neither may change a value.
+# Large results get huge pages advised before they are filled, which must
+# not change a value; long lists of spectra split the same on every path.
 
 test_that("results of several MiB are filled exactly", {
     set.seed(5)
@@ -14,9 +14,9 @@ test_that("results of several MiB are filled exactly", {
                      c(intensity[[1]], rep(NA, 7 + n), 1:3))
 })
 
-test_that("many spectra are cut a chunk at a time with the same result", {
+test_that("many spectra split the same with vctrs, with split() and by ids", {
     set.seed(6)
-    n <- 70000  # more spectra than are cut at once
+    n <- 70000
     lengths <- sample(0:2, n, replace = TRUE)
     names(lengths) <- sprintf("s%05d", seq_len(n))
     mz <- runif(sum(lengths))
