@@ -16,9 +16,9 @@ test_that("results of several MiB are filled exactly", {
 
 test_that("many spectra split the same with vctrs, with split() and by ids", {
     set.seed(6)
-    n <- 70000
+    n <- 3000  # over 1024, where ids out of order are gathered, not split()
     lengths <- sample(0:2, n, replace = TRUE)
-    names(lengths) <- sprintf("s%05d", seq_len(n))
+    names(lengths) <- sprintf("s%04d", seq_len(n))
     mz <- runif(sum(lengths))
     intensity <- rexp(sum(lengths))
     spectrum <- factor(rep.int(names(lengths), lengths), levels = names(lengths))
