@@ -65,10 +65,10 @@ measure <- function(name, w, rounds, alt_rounds, profile_n = Inf) {
     # setter added ('named'). An alternative whose result is not Velkora's
     # has a check that says how it differs.
     compare <- function(fun, ours, alternatives, checks = list(), floor = NULL,
-                        named = NULL, allocation) {
+                        named = NULL, hinted = NULL, allocation) {
         alternatives <- alternatives[!vapply(alternatives, is.null, NA)]
         exprs <- c(alternatives, list(ours = substitute(ours), floor = substitute(floor),
-                                      named = substitute(named)))
+                                      named = substitute(named), hinted = substitute(hinted)))
         exprs <- exprs[!vapply(exprs, is.null, NA)]
         n_rounds <- ifelse(names(exprs) %in% names(alternatives), alt_rounds, rounds)
         checks <- lapply(setNames(nm = names(alternatives)), function(e)
@@ -92,6 +92,7 @@ measure <- function(name, w, rounds, alt_rounds, profile_n = Inf) {
                 speedup_vs_best = t[[best]] / t[["ours"]],
                 base_ms = 1e3 * t[[alt[1]]], speedup_vs_base = t[[alt[1]]] / t[["ours"]],
                 ratio_to_floor = if (is.null(exprs$floor)) NA else t[["ours"]] / t[["floor"]],
+                ratio_to_floor_with_hint = if (is.null(exprs$hinted)) NA else t[["ours"]] / t[["hinted"]],
                 alloc_over_result = alloc(allocation), check.names = FALSE),
             field = data.frame(
                 workload = name, "function" = fun, alternative = alt, ms = 1e3 * t[alt],
@@ -120,6 +121,7 @@ measure <- function(name, w, rounds, alt_rounds, profile_n = Inf) {
                      "data.table: rbindlist()$intensity" = if (has("data.table"))
                          quote(data.table::rbindlist(as_columns(peaks))$intensity)),
                 floor = floor_column(flat$intensity),
+                hinted = floor_column_hinted(flat$intensity),
                 allocation = function(w, p, f) concat_peaks(p, "intensity")),
         compare("peak_lengths", peak_lengths(peaks),
                 list("base: vapply(nrow)" = quote(base_lengths(peaks)),
@@ -144,6 +146,10 @@ measure <- function(name, w, rounds, alt_rounds, profile_n = Inf) {
                          d <- data.table::rbindlist(as_columns(peaks))
                          list(mz = d$mz, intensity = d$intensity, lengths = base_lengths(peaks))
                      })),
+                floor = list(mz = floor_column(flat$mz), intensity = floor_column(flat$intensity),
+                             lengths = lengths(peaks)),
+                hinted = list(mz = floor_column_hinted(flat$mz),
+                              intensity = floor_column_hinted(flat$intensity), lengths = lengths(peaks)),
                 allocation = function(w, p, f) flatten_peaks(p)),
         compare("split_peaks", split_peaks(flat),
                 list("base: split(), Map(cbind)" = quote(base_split(flat$mz, flat$intensity, sizes)),
@@ -188,39 +194,99 @@ results <- do.call(rbind, lapply(measured, `[[`, "summary"))
 field <- do.call(rbind, lapply(measured, `[[`, "field"))
 packing <- do.call(rbind, lapply(measured, `[[`, "packing"))
 
-# Scaling: cost per spectrum and per peak, 1,000 to 1,000,000 spectra of
-# 0 to 50 peaks, the smaller sets being the first spectra of the largest.
-message("scaling")
-sizes <- if (quick) c(1e3, 3e3, 1e4) else c(1e3, 3e3, 1e4, 3e4, 1e5, 3e5, 1e6)
-largest <- workload(max(sizes), 0:50)
-scaling <- do.call(rbind, lapply(sizes, function(n) {
-    w <- lapply(largest, `[`, seq_len(n))
-    peaks <- pack_peaks(w$mz, w$intensity)
-    flat <- flatten_peaks(peaks)
-    exprs <- list(pack_peaks = quote(pack_peaks(w$mz, w$intensity)),
-                  concat_peaks = quote(concat_peaks(peaks)),
-                  peak_lengths = quote(peak_lengths(peaks)),
-                  split_peaks = quote(split_peaks(flat)))
-    t <- timings(exprs, rep(5L, length(exprs)), environment())$seconds
-    data.frame(spectra = n, peaks = length(flat$mz), routine = names(t), seconds = t)
+# Where advising huge pages starts to pay: concat_peaks() on ten spectra
+# whose column adds up to a given size, against the floor with and without
+# the advice, each from a freshly collected heap.
+message("huge pages")
+mib <- if (quick) c(1, 4, 16) else c(1, 2, 3, 4, 6, 8, 16, 32, 64, 256)
+pages <- do.call(rbind, lapply(mib, function(size) {
+    column <- runif(10 * round(size * 2^20 / 80))
+    peaks <- unname(split_peaks(column, column, rep(length(column) / 10, 10)))
+    exprs <- list(concat_peaks = quote(concat_peaks(peaks)), floor = quote(floor_column(column)),
+                  floor_with_hint = quote(floor_column_hinted(column)))
+    t <- timings(exprs, rep(if (size < 32) 21L else 7L, 3L), environment())$seconds
+    data.frame(MiB = size, concat_peaks_ms = 1e3 * t[[1]], floor_ms = 1e3 * t[[2]],
+               floor_with_hint_ms = 1e3 * t[[3]], concat_over_floor = t[[1]] / t[[2]])
 }))
+
+# Scaling: pack_peaks() and split_peaks() on 1,000 to 10,000,000 spectra of
+# 0 to 20 peaks, the smaller sets being the first spectra of the largest,
+# against their floors. A first call starts from a freshly collected heap;
+# calls back to back are three in a row on a heap grown by one before them,
+# each result kept until the next one replaces it, as a user's loop keeps
+# them, with no collection in between. The collector's share is gc.time()
+# over the time.
+message("scaling")
+sizes <- if (quick) c(1e3, 1e4) else 10^(3:7)
+k <- sample(0:20, max(sizes), replace = TRUE)
+columns <- list(mz = runif(sum(k)), intensity = rexp(sum(k)))
+first_call <- function(f, rounds) {
+    t <- vapply(seq_len(rounds), function(r) {
+        gc()
+        before <- gc.time()[[1]]
+        started <- bench::hires_time()
+        value <- f()
+        c(as.numeric(bench::hires_time() - started), gc.time()[[1]] - before)
+    }, numeric(2))
+    t[, which.min(abs(t[1, ] - median(t[1, ])))]
+}
+back_to_back <- function(f) {
+    value <- f()
+    before <- gc.time()[[1]]
+    started <- bench::hires_time()
+    for (i in 1:3) value <- f()
+    c(as.numeric(bench::hires_time() - started), gc.time()[[1]] - before) / 3
+}
+measure_calls <- function(n, fs, rounds) do.call(rbind, lapply(names(fs), function(f) {
+    t <- rbind(first_call(fs[[f]], rounds), back_to_back(fs[[f]]))
+    data.frame(spectra = n, routine = f, call = c("first", "back to back"),
+               seconds = t[, 1], gc_share = t[, 2] / t[, 1])
+}))
+# Ten million spectra, their cut lists and two results held back to back
+# come to 18 GB: the cut lists go before splitting, and the largest set is
+# the columns themselves, not a copy, so that the run fits in 24 GiB.
+scaling <- do.call(rbind, lapply(sizes, function(n) {
+    lengths <- k[seq_len(n)]
+    flat <- if (n == length(k)) columns else lapply(columns, `[`, seq_len(sum(lengths)))
+    cut <- function(x) if (has("vctrs")) vctrs::vec_chop(x, sizes = lengths)
+                       else unname(split(x, factor(rep.int(seq_len(n), lengths), seq_len(n))))
+    rounds <- if (n >= 1e7) 1L else if (n >= 1e6) 3L else 7L
+    message(sprintf("  %.0e spectra", n))
+    w <- lapply(flat, cut)
+    packed <- measure_calls(n, list(pack_peaks = function() pack_peaks(w$mz, w$intensity),
+                                     floor_pack = function() floor_pack(w$mz, w$intensity)),
+                             rounds)
+    rm(w)
+    rbind(packed, measure_calls(n, list(
+        split_peaks = function() split_peaks(flat$mz, flat$intensity, lengths),
+        floor_split = function() floor_split(flat$mz, flat$intensity, lengths)), rounds))
+}))
+floor_of <- c(pack_peaks = "floor_pack", split_peaks = "floor_split")
+scaling$ns_per_spectrum <- 1e9 * scaling$seconds / scaling$spectra
+scaling$ratio_to_floor <- NA_real_
+for (f in names(floor_of)) {
+    ours <- scaling$routine == f
+    theirs <- scaling$routine == floor_of[[f]]
+    scaling$ratio_to_floor[ours] <- scaling$seconds[ours] / scaling$seconds[theirs]
+}
 
 png(file.path(out, "scaling.png"), width = 1000, height = 450, res = 100)
 op <- par(mfrow = c(1, 2), mar = c(4.5, 4.5, 2.5, 1))
 routines <- unique(scaling$routine)
-colours <- c("black", "firebrick", "steelblue", "darkgreen")
-for (per in c("spectrum", "peak")) {
-    denominator <- if (per == "spectrum") scaling$spectra else scaling$peaks
-    cost <- 1e9 * scaling$seconds / denominator
+colours <- c("black", "grey55", "firebrick", "salmon")
+for (call in c("first", "back to back")) {
+    d <- scaling[scaling$call == call, ]
     # headroom above the lines for the legend
-    plot(range(scaling$spectra), range(cost) * c(1, 8), type = "n", log = "xy",
-         xlab = "spectra (0 to 50 peaks each)", ylab = sprintf("ns per %s", per),
-         main = sprintf("Median time per %s", per))
+    plot(range(scaling$spectra), range(scaling$ns_per_spectrum) * c(1, 6), type = "n",
+         log = "xy", xlab = "spectra (0 to 20 peaks each)", ylab = "ns per spectrum",
+         main = if (call == "first") "First call, from a collected heap"
+                else "Calls back to back")
     for (i in seq_along(routines)) {
-        keep <- scaling$routine == routines[i]
-        lines(scaling$spectra[keep], cost[keep], type = "b", pch = 19, col = colours[i])
+        keep <- d$routine == routines[i]
+        lines(d$spectra[keep], d$ns_per_spectrum[keep], type = "b", pch = 19, col = colours[i],
+              lty = if (startsWith(routines[i], "floor")) 2 else 1)
     }
-    legend("top", legend = routines, col = colours, lty = 1, pch = 19, bty = "n",
+    legend("top", legend = routines, col = colours, lty = c(1, 2, 1, 2), pch = 19, bty = "n",
            ncol = 2, cex = 0.85)
 }
 par(op)
@@ -268,11 +334,29 @@ lines <- c("# Benchmark results", "",
            "shared dimnames list for every matrix; the floor above does not. The floor with",
            "that one call added, timed in the same rounds as the table above:", "",
            fmt(packing), "",
+           "## Huge pages", "",
+           "A large new vector lies in pages that the kernel hands out 4 KiB at a time as they",
+           "are first written. Velkora advises huge pages for every result vector of 4 MiB or",
+           "more (on Linux), so that the kernel hands out its 2 MiB-aligned interior 2 MiB at a",
+           "time. `ratio_to_floor_with_hint` in the tables above is Velkora's time over the",
+           "floor that takes the same advice. Below, `concat_peaks()` on ten spectra whose",
+           "column adds up to the given size, against the floor with and without the advice,",
+           "each from a freshly collected heap. Under 32 MiB, glibc's allocator may hand out",
+           "memory that an earlier vector freed and that is already in place, and then neither",
+           "the floor nor the advice meets fresh pages.", "",
+           fmt(pages), "",
            "## Scaling", "",
-           "Flat lines mean the cost grows linearly with the number of spectra and of peaks.", "",
+           "`pack_peaks()` and `split_peaks()` (with `lengths`) on 1,000 to 10,000,000 spectra",
+           "of 0 to 20 peaks, against their floors. A first call starts from a freshly",
+           "collected heap (median of 7 runs, 3 from a million spectra, 1 at ten million);",
+           "calls back to back are three in a row on a heap grown by one call before them,",
+           "each result kept until the next one replaces it, with no collection in between,",
+           "as a user's loop makes them. `gc_share` is the time in R's collector",
+           "(`gc.time()`) over the time. Flat lines mean the cost grows linearly with the",
+           "number of spectra.", "",
            "![scaling](scaling.png)", "",
-           fmt(transform(scaling, ns_per_spectrum = 1e9 * seconds / spectra,
-                         ns_per_peak = 1e9 * seconds / pmax(peaks, 1))))
+           fmt(scaling[c("spectra", "routine", "call", "ns_per_spectrum", "gc_share",
+                         "ratio_to_floor")]))
 writeLines(lines, file.path(out, "RESULTS.md"))
 print(results[-1], digits = 3)
 print(field[-1], digits = 3)
