@@ -31,6 +31,10 @@ base_split <- function(mz, intensity, lengths) {
 flat_of <- function(m, lengths) list(mz = m[, 1], intensity = m[, 2], lengths = lengths)
 # rbindlist() wants data frames or lists, not matrices
 as_columns <- function(peaks) lapply(peaks, function(x) list(mz = x[, 1], intensity = x[, 2]))
+# flattening's floor: both columns filled by 'fill', the counts by lengths()
+floor_flatten <- function(flat, peaks, fill) {
+    list(mz = fill(flat$mz), intensity = fill(flat$intensity), lengths = lengths(peaks))
+}
 with_base_split <- function(expr) {
     old <- options(Velkora.use_vctrs = FALSE)
     on.exit(options(old))
@@ -146,10 +150,8 @@ measure <- function(name, w, rounds, alt_rounds, profile_n = Inf) {
                          d <- data.table::rbindlist(as_columns(peaks))
                          list(mz = d$mz, intensity = d$intensity, lengths = base_lengths(peaks))
                      })),
-                floor = list(mz = floor_column(flat$mz), intensity = floor_column(flat$intensity),
-                             lengths = lengths(peaks)),
-                hinted = list(mz = floor_column_hinted(flat$mz),
-                              intensity = floor_column_hinted(flat$intensity), lengths = lengths(peaks)),
+                floor = floor_flatten(flat, peaks, floor_column),
+                hinted = floor_flatten(flat, peaks, floor_column_hinted),
                 allocation = function(w, p, f) flatten_peaks(p)),
         compare("split_peaks", split_peaks(flat),
                 list("base: split(), Map(cbind)" = quote(base_split(flat$mz, flat$intensity, sizes)),

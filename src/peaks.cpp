@@ -39,10 +39,11 @@ void copy_as_real(SEXP x, R_xlen_t from, R_xlen_t n, double *dst)
 // A large new vector lies in pages that the kernel hands out one 4 KiB
 // page at a time as they are first written, at a cost well above that of
 // the copy into them. Advised, Linux hands out the 2 MiB-aligned interior
-// of the vector 2 MiB at a time instead, which makes filling it two to three
-// times faster. Below 4 MiB there is at most one such page, and nothing to
-// gain. It is only advice: no value changes, and if the kernel does not
-// take it (huge pages off, or a system without them) nothing is lost.
+// of the vector 2 MiB at a time instead, which makes filling it 1.3 times
+// faster at 4 MiB and nearly three times faster from 64 MiB. Below 4 MiB
+// there is at most one such page, and nothing to gain. It is only advice:
+// no value changes, and if the kernel does not take it (huge pages off, or
+// a system without them) nothing is lost.
 void advise_huge_pages(double *data, R_xlen_t n)
 {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
