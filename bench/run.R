@@ -276,6 +276,7 @@ png(file.path(out, "scaling.png"), width = 1000, height = 450, res = 100)
 op <- par(mfrow = c(1, 2), mar = c(4.5, 4.5, 2.5, 1))
 routines <- unique(scaling$routine)
 colours <- c("black", "grey55", "firebrick", "salmon")
+dashes <- ifelse(startsWith(routines, "floor"), 2, 1)
 for (call in c("first", "back to back")) {
     d <- scaling[scaling$call == call, ]
     # headroom above the lines for the legend
@@ -286,9 +287,9 @@ for (call in c("first", "back to back")) {
     for (i in seq_along(routines)) {
         keep <- d$routine == routines[i]
         lines(d$spectra[keep], d$ns_per_spectrum[keep], type = "b", pch = 19, col = colours[i],
-              lty = if (startsWith(routines[i], "floor")) 2 else 1)
+              lty = dashes[i])
     }
-    legend("top", legend = routines, col = colours, lty = c(1, 2, 1, 2), pch = 19, bty = "n",
+    legend("top", legend = routines, col = colours, lty = dashes, pch = 19, bty = "n",
            ncol = 2, cex = 0.85)
 }
 par(op)

@@ -48,13 +48,13 @@ void advise_huge_pages(double *data, R_xlen_t n)
 {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     const std::uintptr_t huge = std::uintptr_t(1) << 21;
+    // From 4 MiB on, the interior holds at least one whole huge page.
     if ((std::uintptr_t) n * sizeof(double) < 2 * huge)
         return;
     std::uintptr_t begin = (std::uintptr_t) data;
     std::uintptr_t first = (begin + huge - 1) & ~(huge - 1);
     std::uintptr_t last = (begin + n * sizeof(double)) & ~(huge - 1);
-    if (first < last)
-        madvise((void *) first, last - first, MADV_HUGEPAGE);
+    madvise((void *) first, last - first, MADV_HUGEPAGE);
 #else
     (void) data;
     (void) n;
