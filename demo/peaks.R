@@ -70,7 +70,7 @@ back <- split_peaks(flat)
 stopifnot(identical(back, base_split(flat)))
 compare(sprintf("Splitting: flat columns back to peak matrices (%s)",
                 if (Velkora:::use_vctrs()) "cut with vctrs"
-                else paste0("cut with split(); ", Velkora:::vctrs_missing())),
+                else Velkora:::vctrs_missing()),
         split_peaks(flat), base_split(flat),
         c("spectrum <- factor(rep(seq_along(flat$lengths), flat$lengths))",
           "Map(function(m, i) cbind(mz = m, intensity = i),",

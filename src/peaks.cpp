@@ -134,6 +134,16 @@ inline void prefetch_ahead(SEXP list, R_xlen_t i, R_xlen_t n)
 #endif
 }
 
+// bit64's integer64 keeps 64-bit integers in the bits of a double vector,
+// which a copy as doubles would turn into tiny or meaningless numbers.
+// Other classed doubles (dates, times) are numbers, and are copied as such.
+void refuse_integer64(SEXP x, R_xlen_t i, const char *arg)
+{
+    if (OBJECT(x) && Rf_inherits(x, "integer64"))
+        Rf_error("element %lld of '%s' is of class \"integer64\": convert it with as.double()",
+                 (long long) i + 1, arg);
+}
+
 // Ctrl-C should stop a call on millions of spectra at once, but asking R
 // for pending interrupts at every spectrum would cost more than copying a
 // small one. Every 1024 spectra is a millisecond or so of work at most.
@@ -163,8 +173,8 @@ extern "C" SEXP C_pack_peaks(SEXP mz, SEXP intensity)
     // go into it before their strings are made, so that they are protected
     // through it.
     SEXP dimnames = PROTECT(Rf_allocVector(VECSXP, 2));
-    SEXP colnames = Rf_allocVector(STRSXP, 2);
-    SET_VECTOR_ELT(dimnames, 1, colnames);
+    SET_VECTOR_ELT(dimnames, 1, Rf_allocVector(STRSXP, 2));
+    SEXP colnames = VECTOR_ELT(dimnames, 1);
     SET_STRING_ELT(colnames, 0, Rf_mkChar("mz"));
     SET_STRING_ELT(colnames, 1, Rf_mkChar("intensity"));
     SEXP result = PROTECT(Rf_allocVector(VECSXP, n));
@@ -173,6 +183,8 @@ extern "C" SEXP C_pack_peaks(SEXP mz, SEXP intensity)
         check_interrupt(i);
         SEXP m = Rf_isNull(mz) ? R_NilValue : VECTOR_ELT(mz, i);
         SEXP it = Rf_isNull(intensity) ? R_NilValue : VECTOR_ELT(intensity, i);
+        refuse_integer64(m, i, "mz");
+        refuse_integer64(it, i, "intensity");
         R_xlen_t nm = Rf_isNull(m) ? 0 : XLENGTH(m);
         R_xlen_t ni = Rf_isNull(it) ? 0 : XLENGTH(it);
         R_xlen_t nr = std::max(nm, ni);
@@ -216,6 +228,7 @@ extern "C" SEXP C_concat_peaks(SEXP peaks, SEXP column)
         if (Rf_isNull(x))
             continue;
         peak_dims(x, i, &nr, &nc);
+        refuse_integer64(x, i, "peaks");
         total += nr;
     }
 

@@ -33,7 +33,7 @@ random_object <- function(depth = 0L) {
     kinds <- c("null", "logical", "integer", "double", "complex", "character",
                "raw", "list", "pairlist", "expression", "factor", "data.frame",
                "environment", "function", "symbol", "s4", "array", "matrix",
-               "peaks", "compact", "wrapper", "forged")
+               "peaks", "compact", "wrapper", "forged", "integer64")
     if (depth >= 2L) kinds <- setdiff(kinds, c("list", "pairlist", "peaks"))
     switch(sample(kinds, 1L),
         null = NULL,
@@ -56,7 +56,10 @@ random_object <- function(depth = 0L) {
         peaks = random_peaks(sample.int(20L, 1L), max_peaks = 30L),
         compact = if (runif(1) < 0.5) seq_len(n) else as.double(seq_len(n)),
         wrapper = { m <- matrix(runif(2 * n), ncol = 2); w <- m; dim(w) <- dim(m); w },
-        forged = { x <- random_values("double", n); forge_dim(x, forged_dim(n)) })
+        forged = { x <- random_values("double", n); forge_dim(x, forged_dim(n)) },
+        # bit64's class on its storage, a matrix of it now and then
+        integer64 = structure(if (runif(1) < 0.3) matrix(random_values("double", 2L * n), ncol = 2)
+                              else random_values("double", n), class = "integer64"))
 }
 
 # A peaks-like list: mostly matrices, with hostile elements mixed in.

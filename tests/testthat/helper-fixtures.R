@@ -97,6 +97,14 @@ packed_again <- function(p) {
     p
 }
 
+# What a peak list gives back from a table: NULL spectra as 0 x 2 matrices,
+# and unnamed spectra named by their positions.
+named_again <- function(p) {
+    p <- packed_again(p)
+    if (is.null(names(p))) names(p) <- seq_along(p)
+    p
+}
+
 # Peak lists of real spectra, from whichever data packages are installed:
 # MALDIquant's picked serum peaks with a spectrum without peaks among them,
 # and readMzXmlData's two example spectra, named and not.
@@ -114,4 +122,14 @@ real_peak_lists <- function() {
         lists$mzxml_unnamed <- c(unname(lists$mzxml), list(NULL))
     }
     lists
+}
+
+# identical() takes -0 for 0 and cannot tell one NaN from another: spectra
+# that went through a database or a file are compared by the bytes of their
+# columns too.
+expect_same_peaks <- function(got, want, label = NULL) {
+    expect_identical(got, want, label = label)
+    for (column in c("mz", "intensity"))
+        expect_identical(writeBin(concat_peaks(got, column), raw()),
+                         writeBin(concat_peaks(want, column), raw()), label = paste(label, column))
 }

@@ -56,6 +56,12 @@ model_dims <- function(x) {
     as.vector(dim)
 }
 
+# bit64's 64-bit integers live in the bits of doubles, and are refused.
+model_refuse_integer64 <- function(x, i, arg) {
+    if (inherits(x, "integer64"))
+        own_error("element %d of '%s' is of class \"integer64\": convert it with as.double()", i, arg)
+}
+
 model_pack <- function(mz, intensity) {
     if (is.null(mz) && is.null(intensity))
         own_error("at least one of 'mz' and 'intensity' must be supplied")
@@ -69,6 +75,8 @@ model_pack <- function(mz, intensity) {
     lapply(seq_len(n), function(i) {
         m <- if (!is.null(mz)) .subset2(mz, i)
         it <- if (!is.null(intensity)) .subset2(intensity, i)
+        model_refuse_integer64(m, i, "mz")
+        model_refuse_integer64(it, i, "intensity")
         nm <- if (is.null(m)) 0 else model_xlength(m)
         ni <- if (is.null(it)) 0 else model_xlength(it)
         nr <- max(nm, ni)
@@ -96,6 +104,7 @@ model_concat <- function(peaks, column) {
         if (is.null(d)) own_error("element %d of 'peaks' is not a matrix", i)
         if (anyNA(d) || any(d < 0L) || prod(as.double(d)) > model_rf_xlength(x))
             own_error("element %d of 'peaks' has an invalid 'dim' attribute", i)
+        model_refuse_integer64(x, i, "peaks")
         dims[[i]] <- d
     }
     out <- vector("list", n)

@@ -1,6 +1,7 @@
-# Peak tables of real spectra through a real database and a real file.
+# Peak tables of real spectra through a real database and a real file, whose
+# rows come back in their own order and whose ids come back as text.
 
-test_that("a peak table goes through SQLite and back whole, with and without ORDER BY", {
+test_that("a peak table goes through SQLite and back whole, in whatever order its rows come", {
     skip_if_not_installed("DBI")
     skip_if_not_installed("RSQLite")
     lists <- real_peak_lists()
@@ -8,45 +9,86 @@ test_that("a peak table goes through SQLite and back whole, with and without ORD
     con <- DBI::dbConnect(RSQLite::SQLite(), ":memory:")
     on.exit(DBI::dbDisconnect(con))
     set.seed(18)
+    # an index on intensity makes SQLite return rows in intensity order
+    queries <- c("SELECT spectrum, mz, intensity FROM peaks WHERE intensity > -1",
+                 "SELECT * FROM peaks",
+                 "SELECT * FROM peaks ORDER BY spectrum",
+                 "SELECT * FROM peaks ORDER BY intensity DESC",
+                 "SELECT * FROM peaks ORDER BY spectrum, mz")
     for (name in names(lists)) {
         p <- lists[[name]]
         table <- peak_table(p)
+        want <- named_again(p)
         # the spectra have a table of their own, which keeps those without
-        # peaks and their order; the peaks go in with their spectra mixed
+        # peaks and their order; the peaks go in as text, rows shuffled
         DBI::dbWriteTable(con, "spectra", data.frame(name = levels(table$spectrum)),
                           overwrite = TRUE)
-        DBI::dbWriteTable(con, "peaks", table[interleaved(table), ], overwrite = TRUE,
+        DBI::dbWriteTable(con, "peaks", table[sample(nrow(table)), ], overwrite = TRUE,
                           row.names = FALSE)
+        DBI::dbExecute(con, "CREATE INDEX by_intensity ON peaks(intensity)")
         spectra <- DBI::dbGetQuery(con, "SELECT name FROM spectra ORDER BY rowid")$name
-        for (query in c("SELECT spectrum, mz, intensity FROM peaks",
-                        "SELECT spectrum, mz, intensity FROM peaks ORDER BY spectrum, mz")) {
+        for (query in queries) {
             back <- DBI::dbGetQuery(con, query)
             expect_type(back$spectrum, "character")
-            got <- split_peaks(back$mz, back$intensity,
-                               by = factor(back$spectrum, levels = spectra))
-            expect_identical(unname(got), unname(packed_again(p)), label = paste(name, query))
-            expect_identical(names(got), levels(table$spectrum))
+            expect_same_peaks(split_peaks(back, spectra = spectra, sort_mz = TRUE), want,
+                              label = paste(name, query))
         }
+        # unsorted rows are not let through without a word
+        back <- DBI::dbGetQuery(con, queries[[1]])
+        expect_warning(split_peaks(back, spectra = spectra), "m/z decrease within")
     }
 })
 
-test_that("a peak table goes through a Parquet file and back whole", {
+test_that("a peak table goes through a Parquet file and back whole, its ids a factor or text", {
     skip_if_not_installed("nanoparquet")
     lists <- real_peak_lists()
     skip_if(length(lists) == 0, "neither MALDIquant nor readMzXmlData is installed")
     file <- tempfile(fileext = ".parquet")
     on.exit(unlink(file))
+    # values as they are, not through a dictionary (see below)
+    plain <- c(mz = "PLAIN", intensity = "PLAIN")
     set.seed(19)
     for (name in names(lists)) {
         p <- lists[[name]]
         table <- peak_table(p)
-        for (rows in list(table, table[interleaved(table), ])) {
-            nanoparquet::write_parquet(rows, file)
+        spectra <- levels(table$spectrum)
+        want <- named_again(p)
+        for (rows in list(table, table[sample(nrow(table)), ])) {
             # the factor, unused levels included, is kept in the file
+            nanoparquet::write_parquet(rows, file, encoding = plain)
+            expect_same_peaks(split_peaks(nanoparquet::read_parquet(file), sort_mz = TRUE),
+                              want, label = name)
+            # as another tool writes it: the ids as plain text
+            rows$spectrum <- as.character(rows$spectrum)
+            nanoparquet::write_parquet(rows, file, encoding = plain)
             back <- nanoparquet::read_parquet(file)
-            got <- split_peaks(back)
-            expect_identical(unname(got), unname(packed_again(p)), label = name)
-            expect_identical(names(got), levels(table$spectrum))
+            expect_type(back$spectrum, "character")
+            expect_same_peaks(split_peaks(back, spectra = spectra, sort_mz = TRUE), want,
+                              label = name)
         }
     }
+})
+
+test_that("what a database or a file changes in the values is known", {
+    values <- c(NaN, NA, -0, 0, 1e-310, -Inf)
+    table <- data.frame(spectrum = "a", mz = seq_along(values), intensity = values)
+    if (requireNamespace("DBI", quietly = TRUE) && requireNamespace("RSQLite", quietly = TRUE)) {
+        con <- DBI::dbConnect(RSQLite::SQLite(), ":memory:")
+        DBI::dbWriteTable(con, "peaks", table)
+        back <- DBI::dbGetQuery(con, "SELECT * FROM peaks ORDER BY mz")$intensity
+        DBI::dbDisconnect(con)
+        # NaN comes back NA, and -0 as 0
+        expect_identical(writeBin(back, raw()), writeBin(c(NA, NA, 0, 0, 1e-310, -Inf), raw()))
+    }
+    skip_if_not_installed("nanoparquet")
+    file <- tempfile(fileext = ".parquet")
+    on.exit(unlink(file))
+    signs <- data.frame(x = c(-0, rep(0, 50)))
+    nanoparquet::write_parquet(signs, file)
+    # a dictionary keeps one zero for both signs, which identical() cannot see
+    expect_identical(nanoparquet::read_parquet(file)$x, signs$x)
+    expect_false(identical(writeBin(nanoparquet::read_parquet(file)$x, raw()), writeBin(signs$x, raw())))
+    # plain encoding keeps every value, NaN and -0 included
+    nanoparquet::write_parquet(table, file, encoding = "PLAIN")
+    expect_identical(writeBin(nanoparquet::read_parquet(file)$intensity, raw()), writeBin(values, raw()))
 })

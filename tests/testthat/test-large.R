@@ -32,6 +32,7 @@ test_that("many spectra split the same with vctrs, with split() and by ids", {
         expect_identical(with_split_path(fast, split_peaks(mz, intensity, lengths)), whole)
         expect_identical(with_split_path(fast, split_peaks(mz, NULL, lengths)), only_mz)
         expect_identical(with_split_path(fast, split_peaks(mz[shuffled], intensity[shuffled],
-                                                           by = spectrum[shuffled])), whole)
+                                                           by = spectrum[shuffled],
+                                                           sort_mz = FALSE)), whole)
     }
 })

@@ -31,8 +31,13 @@ test_that("lists named differently warn that spectra are paired by position", {
 
 test_that("the flat list is refused where peak matrices belong, and taken only alone", {
     f <- flatten_peaks(packed)
-    expect_error(peak_lengths(f),
-                 "'peaks' is the list that flatten_peaks() returns, not a list of peak matrices: its counts are in $lengths",
+    for (call in list(quote(peak_lengths(f)), quote(flatten_peaks(f)), quote(peak_table(f)),
+                      quote(concat_peaks(f))))
+        expect_error(eval(call),
+                     "'peaks' is the list that flatten_peaks() returns, not a list of peak matrices: split_peaks(peaks) packs it, and its counts are in $lengths",
+                     fixed = TRUE)
+    expect_error(pack_peaks(f),
+                 "'mz' is the list that flatten_peaks() returns, not a list of m/z vectors: split_peaks(mz) packs it",
                  fixed = TRUE)
     # spectra that happen to be named so are still spectra
     named <- setNames(unname(c(packed, packed[1])), c("mz", "intensity", "lengths"))
@@ -75,14 +80,19 @@ test_that("a flat column that does not convert warns once, not once a spectrum",
         expect_identical(warnings, "NAs introduced by coercion")
         expect_identical(p[[150]][, "mz"], c(NA, 2))
     }
-    # factors still give their codes, as in pack_peaks()
-    expect_identical(split_peaks(factor(c("b", "a")), NULL, 2)[[1]][, 1], c(2, 1))
+    # a factor's codes are no values, and a table is where one turns up
+    expect_error(split_peaks(data.frame(spectrum = "a", mz = factor(c("300.5", "100.2")), intensity = 1:2)),
+                 "'mz' must be a numeric vector, not a factor, whose codes are no values: convert it with as.numeric(as.character(mz))",
+                 fixed = TRUE)
+    expect_error(split_peaks(1:2, factor(c("b", "a")), 2), "'intensity' must be a numeric vector, not a factor",
+                 fixed = TRUE)
 })
 
-test_that("an old vctrs is named with the version split_peaks() needs", {
+test_that("an old vctrs is named with the version split_peaks() cuts with, and the slower way it takes", {
     expect_identical(Velkora:::vctrs_problem("0.5.2"),
-                     "vctrs 0.5.2 is installed, but split_peaks() needs 0.6.0 or later")
-    expect_identical(Velkora:::vctrs_problem(NULL), "vctrs is not installed")
+                     "vctrs 0.5.2 is installed, and split_peaks() cuts with it from 0.6.0 on: it cuts with split() instead, which is slower")
+    expect_identical(Velkora:::vctrs_problem(NULL),
+                     "vctrs is not installed, so split_peaks() cuts with split(), which is slower")
     expect_null(Velkora:::vctrs_problem("0.10.0"))
 })
 

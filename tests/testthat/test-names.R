@@ -36,7 +36,8 @@ test_that("split_peaks takes what flatten_peaks returns, and only that, in one p
     f <- flatten_peaks(pack_peaks(list(c(1, 2), 3)))
     expect_identical(split_peaks(f), pack_peaks(list(c(1, 2), 3), list(c(NA, NA), NA)))
     # a lengths given, or any other list, keeps the three-argument rules
-    expect_error(split_peaks(list(mz = 1, intensity = 1)), 'argument "lengths" is missing')
+    expect_error(split_peaks(list(mz = 1, intensity = 1)), "'mz' must be a numeric vector, not a list",
+                 fixed = TRUE)
     expect_error(split_peaks(f$mz, lengths = c(1, 1)),
                  "sum of 'lengths' (2) differs from the length of 'mz' (3)", fixed = TRUE)
     expect_error(split_peaks(f, f$intensity), "'mz' is the list that flatten_peaks() returns",

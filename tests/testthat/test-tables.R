@@ -43,7 +43,8 @@ test_that("peaks come back from a table by their ids, in any order and of any ty
             sorted_integer = list(table, as.integer(table$spectrum), NULL),
             mixed_integer = list(mixed, as.integer(mixed$spectrum), NULL),
             mixed_double = list(mixed, as.double(mixed$spectrum) * 1e5, NULL),
-            every_row_shuffled = list(table[sample(nrow(table)), ], NULL, NULL)
+            # the rows' order kept, as asked
+            every_row_shuffled = list(table[sample(nrow(table)), ], NULL, NULL, FALSE)
         )
         for (name in names(cases)) {
             rows <- cases[[name]][[1]]
@@ -51,7 +52,9 @@ test_that("peaks come back from a table by their ids, in any order and of any ty
             if (is.null(by)) by <- rows$spectrum
             want <- cases[[name]][[3]]
             if (is.null(want)) want <- model_split_by(rows$mz, rows$intensity, by)
-            expect_identical(split_peaks(rows$mz, rows$intensity, by = by), want, label = name)
+            sort_mz <- if (length(cases[[name]]) > 3L) cases[[name]][[4]] else NA
+            expect_identical(split_peaks(rows$mz, rows$intensity, by = by, sort_mz = sort_mz),
+                             want, label = name)
         }
         # the table itself, in one piece
         expect_identical(split_peaks(table), whole)
@@ -85,5 +88,5 @@ test_that("ids that cannot name spectra are refused, naming 'by'", {
     expect_error(split_peaks(1:3, NULL, 3, by = 1:3), "give 'lengths' or 'by', not both", fixed = TRUE)
     # a data frame of another shape is still no table of peaks
     expect_error(split_peaks(data.frame(mz = 1, intensity = 2, scan = 1)),
-                 "'mz' must be a numeric vector, not a data frame", fixed = TRUE)
+                 "'mz' is a data frame without the columns of a peak table", fixed = TRUE)
 })

@@ -1,0 +1,203 @@
+# Guards against likely mistakes. Each looks at a constant amount of its
+# argument (its class, its first element, three names) or makes one
+# vectorised pass, and refuses or warns in the name of the function the user
+# called: `call` is that function's call.
+
+fail <- function(message, call) stop(simpleError(message, call))
+warn <- function(message, call) warning(simpleWarning(message, call))
+
+# A data frame is a list, so the routines would take its columns for
+# spectra.
+refuse_data_frame <- function(x, arg, instead, call = sys.call(-1L)) {
+    if (is.data.frame(x))
+        fail(sprintf("'%s' must be %s, not a data frame", arg, instead), call)
+}
+
+# What flatten_peaks() returns, to be taken by split_peaks() in one piece.
+# It has exactly these three elements, so a list of peak matrices that
+# happens to name its spectra so is not it, and the test costs the same
+# on a list of any length.
+is_flat_peaks <- function(x) {
+    is.list(x) && length(x) == 3L && !is.object(x) &&
+        all(c("mz", "intensity", "lengths") %in% names(x)) &&
+        !any(vapply(x, is.matrix, NA))
+}
+
+refuse_flat_peaks <- function(x, arg, instead, call = sys.call(-1L)) {
+    if (is_flat_peaks(x))
+        fail(sprintf("'%s' is the list that flatten_peaks() returns%s", arg, instead), call)
+}
+
+# A data frame of peaks, to be taken by split_peaks() in one piece.
+is_peak_table <- function(x) {
+    is.data.frame(x) && all(c("spectrum", "mz", "intensity") %in% names(x))
+}
+
+# Any other data frame given to split_peaks() alone was meant as a table,
+# with columns named otherwise.
+refuse_other_table <- function(x, call = sys.call(-1L)) {
+    if (is.data.frame(x) && !is_peak_table(x))
+        fail(sprintf(paste("'mz' is a data frame without the columns of a peak table:",
+                           "split_peaks() needs 'spectrum', 'mz' and 'intensity',",
+                           "and it has %s"), quoted(names(x))), call)
+}
+
+# The first element that is not NULL: a list of spectra has no NULLs in
+# front, as a rule, so this looks at one element.
+first_element <- function(x) {
+    for (element in x)
+        if (!is.null(element)) return(element)
+    NULL
+}
+
+# MALDIquant keeps a spectrum, or its picked peaks, in an S4 object.
+is_mass_object <- function(x) inherits(x, c("MassPeaks", "MassSpectrum"))
+
+# Whether x is a list whose first element is a MALDIquant object.
+is_mass_objects <- function(x) {
+    is.list(x) && !is.object(x) && is_mass_object(first_element(x))
+}
+
+# S4 objects hold their data in slots, which the routines cannot see: a
+# list of MALDIquant objects is pointed to pack_peaks(), any other refused.
+refuse_s4 <- function(x, arg, instead, call = sys.call(-1L)) {
+    if (!is.list(x))
+        return(invisible())
+    first <- first_element(x)
+    if (is_mass_object(first))
+        fail(sprintf(paste("'%s' is a list of MALDIquant objects, not %s: pack_peaks()",
+                           "makes peak matrices of them, given them alone"), arg, instead), call)
+    if (isS4(first))
+        fail(sprintf("'%s' must be %s, not a list of S4 objects of class \"%s\"",
+                     arg, instead, class(first)[1L]), call)
+}
+
+# Everything pack_peaks() refuses in a list that should hold one vector a
+# spectrum.
+refuse_not_vectors <- function(x, arg, what, call = sys.call(-1L)) {
+    refuse_data_frame(x, arg, sprintf("a list of %s vectors, one per spectrum", what), call)
+    refuse_flat_peaks(x, arg, sprintf(", not a list of %s vectors: split_peaks(%s) packs it",
+                                      what, arg), call)
+    refuse_s4(x, arg, "a list of vectors", call)
+    refuse_matrices(x, arg, call)
+}
+
+# Peak matrices given for vectors would be read as vectors, both columns
+# run into one. Counting the rows of every element is one pass in compiled
+# code, which finds a matrix wherever it stands.
+refuse_matrices <- function(x, arg, call = sys.call(-1L)) {
+    if (is.list(x) && any(.Call(C_peak_lengths, x) > 0L, na.rm = TRUE))
+        fail(sprintf(paste("'%s' must be a list of vectors, not of matrices;",
+                           "for peak matrices see flatten_peaks() and concat_peaks()"), arg),
+             call)
+}
+
+# Everything the functions that read peak matrices refuse before reading.
+refuse_not_peaks <- function(peaks, call = sys.call(-1L)) {
+    refuse_data_frame(peaks, "peaks", "a list of peak matrices", call)
+    refuse_flat_peaks(peaks, "peaks", paste(", not a list of peak matrices: split_peaks(peaks)",
+                                            "packs it, and its counts are in $lengths"), call)
+    refuse_s4(peaks, "peaks", "a list of peak matrices", call)
+}
+
+# Columns are taken by position, which is right for what pack_peaks()
+# makes. The first matrix tells whether the list was made otherwise: with
+# its columns named the other way round, or with more than two.
+warn_columns <- function(peaks, call = sys.call(-1L), extra = TRUE) {
+    first <- if (is.list(peaks)) first_element(peaks)
+    if (length(dim(first)) != 2L)
+        return(invisible())
+    if (identical(colnames(first), c("intensity", "mz")))
+        warn(paste("the first matrix of 'peaks' has its columns named \"intensity\" and \"mz\",",
+                   "in that order; columns are taken by position, column 1 as m/z"), call)
+    if (extra && ncol(first) > 2L)
+        warn(sprintf("the first matrix of 'peaks' has %d columns; only columns 1 and 2 are kept, as m/z and intensity",
+                     ncol(first)), call)
+}
+
+# bit64's integer64 is a double vector whose bits hold 64-bit integers:
+# read as doubles they are nonsense, so it is read only through bit64's
+# own methods, which needs bit64 installed.
+refuse_integer64 <- function(x, arg, call = sys.call(-1L)) {
+    if (inherits(x, "integer64") && !requireNamespace("bit64", quietly = TRUE))
+        fail(sprintf(paste("'%s' is of class \"integer64\", which is read through the bit64",
+                           "package, and it is not installed: convert '%s' with as.double()",
+                           "or as.character() where it was made"), arg, arg), call)
+}
+
+# A flat column of split_peaks(): a vector of numbers, or of what
+# as.double() reads as numbers. A factor would give its codes, which from
+# a table are never what was meant.
+refuse_column <- function(x, arg, call = sys.call(-1L)) {
+    refuse_data_frame(x, arg, "a numeric vector", call)
+    refuse_flat_peaks(x, arg, paste(": pass it alone, as in split_peaks(f), or its three",
+                                    "columns as 'mz', 'intensity' and 'lengths'"), call)
+    if (is.list(x))
+        fail(sprintf("'%s' must be a numeric vector, not a list", arg), call)
+    if (is.factor(x))
+        fail(sprintf(paste("'%s' must be a numeric vector, not a factor, whose codes are no",
+                           "values: convert it with as.numeric(as.character(%s))"), arg, arg), call)
+    refuse_integer64(x, arg, call)
+}
+
+# Counts as base R makes them: a plain vector, or the 1-d table that
+# table() gives. A factor, a list or a classed number (integer64, say)
+# would be cut by rules of their own, or read as their storage.
+is_counts <- function(x) {
+    is.numeric(x) && (if (is.object(x)) inherits(x, "table") && length(dim(x)) == 1L
+                      else is.null(dim(x)))
+}
+
+# Ids of spectra, as split() takes them: an atomic vector or a factor.
+# Raw ids cannot be ordered; a factor made by hand whose codes fall outside
+# its levels would put peaks into the wrong spectra, and is refused as
+# split() refuses it (`counts` are its codes tabulated over its levels,
+# which drops such codes).
+refuse_ids <- function(by, call = sys.call(-1L)) {
+    if (!is.atomic(by) || is.null(by))
+        fail(sprintf("'by' must be a vector or a factor, not %s", a_kind_of(by)), call)
+    if (is.raw(by))
+        fail("'by' must not be raw, which cannot be ordered: convert it with as.integer()", call)
+    if (anyNA(by))
+        fail("'by' must not contain NA", call)
+    refuse_integer64(by, "by", call)
+}
+refuse_bad_levels <- function(by, counts, call = sys.call(-1L)) {
+    if (sum(counts) != length(by))
+        fail(sprintf("'by' is a factor with bad levels: its codes must lie from 1 to nlevels(by) (%d)",
+                     nlevels(by)), call)
+}
+
+# The ids of `spectra` name the spectra, each once.
+refuse_spectra <- function(spectra, call = sys.call(-1L)) {
+    if (!is.atomic(spectra) || is.raw(spectra) || anyNA(spectra) || anyDuplicated(spectra))
+        fail("'spectra' must be a vector of distinct ids without NA", call)
+    refuse_integer64(spectra, "spectra", call)
+}
+
+# Counts as long as the columns, and not all ones, are more likely the
+# spectrum of each peak given by position, where `by =` was meant.
+warn_lengths_as_ids <- function(lengths, n, call = sys.call(-1L)) {
+    if (length(lengths) == n && n > 1 && any(lengths != 1))
+        warn(sprintf(paste("'lengths' is as long as the columns (%.0f): if it holds the",
+                           "spectrum of each peak, give it as 'by ='"), n), call)
+}
+
+# "a list", "a factor", "an object of class \"integer64\"", for messages.
+a_kind_of <- function(x) {
+    if (is.null(x))
+        return("NULL")
+    kind <- if (is.factor(x)) "factor"
+            else if (is.object(x)) sprintf("object of class \"%s\"", class(x)[1L])
+            else if (is.matrix(x)) "matrix"
+            else if (is.list(x)) "list"
+            else paste(typeof(x), "vector")
+    paste(if (grepl("^[aeiou]", kind)) "an" else "a", kind)
+}
+
+# "'a', 'b' and 'c'", for messages.
+quoted <- function(x) {
+    x <- sprintf("'%s'", x)
+    if (length(x) <= 1L) return(if (length(x)) x else "none")
+    paste(paste(x[-length(x)], collapse = ", "), "and", x[length(x)])
+}

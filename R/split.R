@@ -1,0 +1,336 @@
+#' Split flat columns into peak matrices
+#'
+#' The inverse of [flatten_peaks()] and of [peak_table()]: flat columns, or
+#' a table with one row per peak, become a list of peak matrices again.
+#'
+#' The spectra are given either by `lengths`, the number of peaks of each
+#' spectrum with the rows in spectrum order, or by `by`, the spectrum of
+#' each peak, with the rows in any order. With `by`, the rules are those of
+#' `split(x, f = by)`: there is one spectrum for each level of
+#' `factor(by)` (a factor's own levels, unused ones included, give spectra
+#' without peaks), in the order of the levels and named by them. `spectra`
+#' names the spectra instead, in the order wanted: ids stored as text or
+#' numbers (by a database, a file or another tool) keep neither the order
+#' of the spectra nor those without peaks, and `factor()` would sort them
+#' as text, `"10"` before `"2"`.
+#'
+#' @section Order of the peaks:
+#' Within a spectrum, peaks keep the order of their rows. Flat columns from
+#' [flatten_peaks()] are in the order of the matrices, but the rows of a
+#' table have no order of their own: a database query without `ORDER BY`,
+#' one with `ORDER BY spectrum` alone, or one that sorts by intensity can
+#' give a spectrum's peaks in any order. With `by`, `split_peaks()`
+#' therefore looks at the m/z of each spectrum once it is cut, and warns,
+#' saying in how many spectra they decrease, unless `sort_mz` says what to
+#' do: `sort_mz = TRUE` puts the peaks of each spectrum in m/z order (peaks
+#' of equal m/z, and `NA` m/z last, in row order), so that sorted spectra
+#' come back from a table in any row order exactly as they were;
+#' `sort_mz = FALSE` keeps the rows' order without a word, for peaks kept
+#' in another order on purpose. A query with `ORDER BY spectrum, mz` gives
+#' the peaks in m/z order too, but puts the `NA` m/z that [pack_peaks()]
+#' pads with first.
+#'
+#' @section Tables from several runs:
+#' Ids must be unique across all the tables that are put together: two
+#' runs read with the same reader usually name their spectra alike (`s1`,
+#' `s2`, ...), and `rbind()` of their tables would merge spectra. Make the
+#' ids unique before binding, for example with
+#' `table$spectrum <- paste(run, table$spectrum)` or
+#' `interaction(run, table$spectrum, lex.order = TRUE)`.
+#'
+#' @section Speed:
+#' Ids that are already sorted, as they usually are, are counted without
+#' sorting; others are put in order with R's radix sort. When the vctrs
+#' package (0.6.0 or later) is installed, the columns are cut into spectra
+#' with `vctrs::vec_chop()`, several times faster than base R's [split()],
+#' which is used otherwise: both give identical results, and
+#' `options(Velkora.use_vctrs = FALSE)` keeps to `split()`.
+#'
+#' @param mz,intensity Numeric vectors holding the peaks of all spectra end
+#'   to end; either may be `NULL`, in which case its column is filled with
+#'   `NA`. Values are converted with [as.double()], each column once, so
+#'   that R warns once about strings that are not numbers. A factor is
+#'   refused (its codes are no values: convert it with
+#'   `as.numeric(as.character(x))`), and so is a list. Instead of the other
+#'   arguments, `mz` may be the list that [flatten_peaks()] returns or a
+#'   data frame with columns `spectrum`, `mz` and `intensity`, such as
+#'   [peak_table()] returns; its `spectrum` column is then taken as `by`.
+#' @param lengths Non-negative whole numbers, the number of peaks of each
+#'   spectrum, as a plain numeric vector or a table from [table()]; they
+#'   must add up to the length of `mz` and of `intensity`. A list, a factor
+#'   or a number of another class is refused. Counts from `table(id)` fit
+#'   only ids that are sorted: for others, give `by = id`. Since the third
+#'   argument is `lengths`, ids given there by position are read as counts:
+#'   `split_peaks()` warns when `lengths` is as long as the columns and not
+#'   all ones.
+#' @param by Instead of `lengths`: the spectrum of each peak, a vector or a
+#'   factor as long as `mz` and `intensity`, without `NA`. Classed ids are
+#'   read through their class's methods, as [factor()] reads them (dates,
+#'   times; `bit64::integer64` when bit64 is installed).
+#' @param spectra With `by`: the ids of the spectra, in the order wanted,
+#'   each once, for example the spectra table of a database. The result has
+#'   exactly these spectra, in this order and named by them, those without
+#'   peaks as 0 x 2 matrices; an id in `by` that is not among them is an
+#'   error.
+#' @param sort_mz With `by`: `TRUE` to put the peaks of each spectrum in
+#'   m/z order, `FALSE` to keep the rows' order, `NA` (the default) to keep
+#'   it and warn when the m/z of some spectrum decrease. See "Order of the
+#'   peaks". With `lengths`, `TRUE` sorts too, and `NA` is `FALSE`.
+#' @returns A list of peak matrices as made by [pack_peaks()], one for each
+#'   element of `lengths` and named by `names(lengths)`, or one for each
+#'   level of `factor(by)` (or id of `spectra`) and named by it; a spectrum
+#'   without peaks is a 0 x 2 matrix. `split_peaks(flatten_peaks(p))` is
+#'   identical to `p`, and so is `split_peaks(peak_table(p))` when `p` is
+#'   named (unnamed spectra come back named `"1"`, `"2"`, ...), for any list
+#'   `p` made by [pack_peaks()], but for `NULL` elements, which come back as
+#'   0 x 2 matrices.
+#' @seealso [split()] with [Map()], the base R way; [flatten_peaks()],
+#'   [peak_table()], [pack_peaks()], and [Velkora] for an overview.
+#' @export
+#' @examples
+#' split_peaks(c(100, 200, 300), c(1, 2, 3), c(a = 2, b = 0, c = 1))
+#'
+#' p <- pack_peaks(list(s1 = c(100, 200), s2 = 300), list(c(1, 2), 3))
+#' identical(split_peaks(flatten_peaks(p)), p)
+#'
+#' # by the spectrum of each peak, in any order
+#' split_peaks(c(300, 100, 200), c(3, 1, 2), by = c("s2", "s1", "s1"))
+#'
+#' # rows sorted by intensity: back in m/z order, with the spectra wanted
+#' table <- peak_table(p)
+#' top <- table[order(-table$intensity), ]
+#' top$spectrum <- as.character(top$spectrum)
+#' split_peaks(top, spectra = c("s1", "s2", "s3"), sort_mz = TRUE)
+split_peaks <- function(mz = NULL, intensity = NULL, lengths, by, spectra = NULL,
+                        sort_mz = NA) {
+    grouped <- !missing(by)
+    if (missing(lengths) && missing(intensity) && !grouped) {
+        if (is_flat_peaks(mz)) {
+            intensity <- mz$intensity
+            lengths <- mz$lengths
+            mz <- mz$mz
+        } else if (is_peak_table(mz)) {
+            intensity <- mz$intensity
+            by <- mz$spectrum
+            grouped <- TRUE
+            mz <- mz$mz
+        } else {
+            refuse_other_table(mz)
+        }
+    }
+    refuse_column(mz, "mz")
+    refuse_column(intensity, "intensity")
+    if (!grouped && missing(lengths))
+        stop("one of 'lengths' and 'by' must be supplied")
+    if (!is.logical(sort_mz) || length(sort_mz) != 1L)
+        stop("'sort_mz' must be TRUE, FALSE or NA")
+    columns <- max(length(mz), length(intensity))
+    if (grouped) {
+        if (!missing(lengths))
+            stop("give 'lengths' or 'by', not both")
+        grouping <- group_ids(by, spectra)
+        lengths <- grouping$lengths
+        total <- length(by)
+        counted <- sprintf("length of 'by' (%.0f)", total)
+    } else {
+        if (!is.null(spectra))
+            stop("'spectra' goes with 'by', not with 'lengths'")
+        if (!is_counts(lengths))
+            stop(sprintf("'lengths' must be a plain numeric vector, not %s", a_kind_of(lengths)))
+        if (anyNA(lengths) || any(lengths < 0) || any(lengths != trunc(lengths)))
+            stop("'lengths' must be non-negative whole numbers without NA")
+        grouping <- list()
+        total <- sum(lengths)
+        counted <- sprintf("sum of 'lengths' (%.0f)", total)
+    }
+    given <- c(mz = length(mz), intensity = length(intensity))
+    given <- given[c(!is.null(mz), !is.null(intensity)) & given != total]
+    if (length(given))
+        stop(sprintf("%s differs from the length of '%s' (%.0f)%s",
+                     counted, names(given)[1L], given[[1L]],
+                     if (!grouped && length(lengths) == given[[1L]])
+                         "; for the spectrum of each peak, give 'by =' instead of 'lengths'"
+                     else ""))
+    if (!grouped)
+        warn_lengths_as_ids(lengths, columns)
+    mz <- as_column(mz)
+    intensity <- as_column(intensity)
+    order <- grouping$order
+    if (isTRUE(sort_mz) && !is.null(mz)) {
+        codes <- grouping$codes
+        if (is.null(codes))
+            codes <- rep.int(seq_along(lengths), lengths)
+        # radix is stable: peaks of equal m/z keep their rows' order
+        order <- order(codes, mz, method = "radix")
+        if (!is.unsorted(order))
+            order <- NULL
+    }
+    chop <- if (is.null(order)) column_chopper(lengths, mz, intensity)
+            else ids_chopper(lengths, order, grouping$codes, mz, intensity,
+                             by_rows = !isTRUE(sort_mz))
+    peaks <- .Call(C_pack_peaks, chop(mz), chop(intensity))
+    names(peaks) <- names(lengths)
+    if (grouped && is.na(sort_mz) && !is.null(mz))
+        warn_decreasing(if (is.null(order)) mz else mz[order], lengths)
+    peaks
+}
+
+# A flat column as plain doubles, converted here once, as the routine would
+# convert each spectrum's part of it (factors are refused before), so that
+# R warns once about strings that are no numbers instead of once a
+# spectrum, and the cut gets plain doubles. integer64 goes through bit64's
+# own method; other classed doubles (dates, times) are copied as their
+# numbers.
+as_column <- function(x) {
+    if (inherits(x, "integer64")) as.double(x)
+    else if (is.null(x) || is.double(x)) x
+    else as.double(unclass(x))
+}
+
+# Per-peak ids as spectra: the number of peaks of each, named as split()
+# names its groups, and for ids out of order their codes and the order that
+# puts the peaks in spectrum order (radix, so stable: the peaks of a
+# spectrum keep their order).
+group_ids <- function(by, spectra, call = sys.call(-1L)) {
+    refuse_ids(by, call)
+    if (!is.null(spectra))
+        return(ids_among(by, spectra, call))
+    # bit64's methods order integer64 ids as numbers, which factor() with
+    # only bit64's namespace loaded does not
+    if (inherits(by, "integer64"))
+        by <- factor(by, levels = as.character(sort(unique(by))))
+    lengths <- sorted_counts(by)
+    if (!is.null(lengths))
+        return(list(lengths = lengths))
+    by <- as.factor(by)
+    lengths <- tabulate(by, nlevels(by))
+    refuse_bad_levels(by, lengths, call)
+    names(lengths) <- levels(by)
+    coded(lengths, as.integer(by))
+}
+
+# Ids matched to the spectra the caller names, in the caller's order.
+ids_among <- function(by, spectra, call) {
+    refuse_spectra(spectra, call)
+    if (is.factor(by)) {
+        refuse_bad_levels(by, tabulate(by, nlevels(by)), call)
+        codes <- match(levels(by), spectra)[by]
+    } else {
+        codes <- match(by, spectra)
+    }
+    if (anyNA(codes))
+        fail(sprintf("'by' has ids that are not among 'spectra', such as \"%s\"",
+                     as.character(by[which(is.na(codes))[1L]])), call)
+    lengths <- tabulate(codes, length(spectra))
+    names(lengths) <- as.character(spectra)
+    coded(lengths, codes)
+}
+coded <- function(lengths, codes) {
+    list(lengths = lengths, codes = codes,
+         order = if (is.unsorted(codes)) order(codes, method = "radix"))
+}
+
+# The counts of ids that are already sorted, named as factor() names its
+# levels; NULL for a factor or ids out of order, which go through factor().
+# Sorted integers over a range not much longer than themselves are counted
+# in one pass; other ids are cut where they change. Two runs of distinct
+# values that factor() would print alike (doubles equal to 15 digits) are
+# left to it too.
+sorted_counts <- function(by) {
+    if (is.factor(by) || is.unsorted(by))
+        return(NULL)
+    n <- length(by)
+    if (n == 0L)
+        return(structure(integer(), names = character()))
+    if (is.integer(by) && !is.object(by) && by[1L] > -.Machine$integer.max &&
+        as.double(by[n]) - by[1L] < n) {
+        counts <- tabulate(by - (by[1L] - 1L), by[n] - by[1L] + 1L)
+        values <- seq.int(by[1L], by[n])[counts > 0L]
+        counts <- counts[counts > 0L]
+    } else {
+        starts <- c(1L, which(by[-1L] != by[-n]) + 1L)
+        counts <- diff(c(starts, n + 1L))
+        values <- by[starts]
+    }
+    names(counts) <- as.character(values)
+    if (!anyDuplicated(names(counts))) counts
+}
+
+# A function that cuts a flat column into one vector per spectrum, NULL
+# staying NULL. vctrs cuts without building a grouping factor, and so only
+# gets plain vectors: split() treats a matrix or a classed vector by its own
+# rules, which vec_chop() does not share.
+column_chopper <- function(lengths, mz, intensity) {
+    plain <- function(x) is.null(x) || (is.atomic(x) && !is.object(x) && is.null(dim(x)))
+    if (use_vctrs() && plain(mz) && plain(intensity) &&
+        max(0, lengths) <= .Machine$integer.max) {
+        sizes <- as.integer(lengths)
+        return(function(x) if (!is.null(x)) vctrs::vec_chop(x, sizes = sizes))
+    }
+    # A factor made by hand lets split() skip sorting out its levels.
+    spectrum <- rep.int(seq_along(lengths), lengths)
+    attributes(spectrum) <- list(levels = as.character(seq_along(lengths)),
+                                 class = "factor")
+    function(x) if (!is.null(x)) split(x, spectrum)
+}
+
+# A function that cuts a flat column into spectra, taking its rows in
+# `order`. When that is only the order of the spectra (`by_rows`), split()
+# goes through the column once for a few spectra, writing to each in turn;
+# for many, its writes jump about memory, and gathering the column in
+# spectrum order first, then cutting it, is faster.
+ids_chopper <- function(lengths, order, codes, mz, intensity, by_rows) {
+    if (by_rows && length(lengths) <= 1024L) {
+        spectrum <- codes
+        attributes(spectrum) <- list(levels = as.character(seq_along(lengths)),
+                                     class = "factor")
+        return(function(x) if (!is.null(x)) split(x, spectrum))
+    }
+    cut <- column_chopper(lengths, mz, intensity)
+    function(x) if (!is.null(x)) cut(x[order])
+}
+
+# Warns when the m/z of some spectrum decrease from one peak to the next,
+# in one vectorised pass over the m/z in spectrum order; comparisons
+# across the end of a spectrum, and with NA, do not count.
+warn_decreasing <- function(mz, lengths, call = sys.call(-1L)) {
+    n <- length(mz)
+    if (n < 2L)
+        return(invisible())
+    down <- mz[-1L] < mz[-n]
+    ends <- cumsum(as.double(lengths))
+    ends <- ends[ends > 0 & ends < n]
+    down[ends] <- FALSE
+    falls <- which(down)
+    if (length(falls) == 0L)
+        return(invisible())
+    spectra <- length(unique(findInterval(falls, ends, left.open = TRUE)))
+    warn(sprintf(paste("m/z decrease within %d %s, as the rows came: sort_mz = TRUE sorts",
+                       "each spectrum by m/z, and sort_mz = FALSE keeps the rows' order",
+                       "without this warning"),
+                 spectra, if (spectra == 1L) "spectrum" else "spectra"), call)
+}
+
+# Whether vec_chop() with 'sizes' is there, looked up once per session.
+use_vctrs <- function() {
+    isTRUE(getOption("Velkora.use_vctrs", TRUE)) && is.null(vctrs_missing())
+}
+
+# NULL when a vctrs that split_peaks() can use is installed, else why not.
+vctrs_missing <- function() {
+    if (is.null(cache$vctrs_missing)) {
+        version <- if (requireNamespace("vctrs", quietly = TRUE)) getNamespaceVersion("vctrs")
+        cache$vctrs_missing <- c(vctrs_problem(version), "")[1L]
+    }
+    if (nzchar(cache$vctrs_missing)) cache$vctrs_missing
+}
+vctrs_problem <- function(version) {
+    if (is.null(version))
+        "vctrs is not installed, so split_peaks() cuts with split(), which is slower"
+    else if (package_version(version) < vctrs_needed)
+        sprintf(paste("vctrs %s is installed, and split_peaks() cuts with it from %s on:",
+                      "it cuts with split() instead, which is slower"),
+                version, vctrs_needed)
+}
+vctrs_needed <- "0.6.0"
+cache <- new.env(parent = emptyenv())
