@@ -158,11 +158,14 @@ refuse_ids <- function(by, call = sys.call(-1L)) {
         fail(sprintf("'by' must be a vector or a factor, not %s", a_kind_of(by)), call)
     if (is.raw(by))
         fail("'by' must not be raw, which cannot be ordered: convert it with as.integer()", call)
-    if (anyNA(by))
+    # a factor's NA codes are found as its bad codes are, without a pass
+    if (!is.factor(by) && anyNA(by))
         fail("'by' must not contain NA", call)
     refuse_integer64(by, "by", call)
 }
 refuse_bad_levels <- function(by, counts, call = sys.call(-1L)) {
+    if (sum(counts) != length(by) && anyNA(by))
+        fail("'by' must not contain NA", call)
     if (sum(counts) != length(by))
         fail(sprintf("'by' is a factor with bad levels: its codes must lie from 1 to nlevels(by) (%d)",
                      nlevels(by)), call)

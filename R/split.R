@@ -168,10 +168,11 @@ split_peaks <- function(mz = NULL, intensity = NULL, lengths, by, spectra = NULL
     chop <- if (is.null(order)) column_chopper(lengths, mz, intensity)
             else ids_chopper(lengths, order, grouping$codes, mz, intensity,
                              by_rows = !isTRUE(sort_mz))
-    peaks <- .Call(C_pack_peaks, chop(mz), chop(intensity))
+    pieces <- chop(mz)
+    peaks <- .Call(C_pack_peaks, pieces, chop(intensity))
     names(peaks) <- names(lengths)
     if (grouped && is.na(sort_mz) && !is.null(mz))
-        warn_decreasing(if (is.null(order)) mz else mz[order], lengths)
+        warn_decreasing(pieces, mz, order, lengths)
     peaks
 }
 
@@ -290,25 +291,50 @@ ids_chopper <- function(lengths, order, codes, mz, intensity, by_rows) {
     function(x) if (!is.null(x)) cut(x[order])
 }
 
-# Warns when the m/z of some spectrum decrease from one peak to the next,
-# in one vectorised pass over the m/z in spectrum order; comparisons
-# across the end of a spectrum, and with NA, do not count.
-warn_decreasing <- function(mz, lengths, call = sys.call(-1L)) {
+# Warns when the m/z of some spectrum decrease from one peak to the next.
+# `pieces` are the m/z cut into spectra, `mz` the column they were cut
+# from, taken in `order` when it is given. Base R has no grouped test of
+# order, so one of two ways is taken, whichever costs less: a call of
+# is.unsorted() a spectrum, which costs about as much as comparing 150 m/z,
+# or one vectorised comparison of every m/z with the next, in blocks small
+# enough to stay in cache, leaving out the ends of the spectra. A spectrum
+# with NA m/z is not looked at, either way.
+warn_decreasing <- function(pieces, mz, order, lengths, call = sys.call(-1L)) {
     n <- length(mz)
     if (n < 2L)
         return(invisible())
-    down <- mz[-1L] < mz[-n]
+    spectra <- if (n < 150 * length(lengths) && !anyNA(mz))
+        decreasing_in_blocks(mz, order, lengths)
+    else
+        sum(vapply(pieces, is.unsorted, NA), na.rm = TRUE)
+    if (spectra > 0L)
+        warn(sprintf(paste("m/z decrease within %d %s, as the rows came: sort_mz = TRUE sorts",
+                           "each spectrum by m/z, and sort_mz = FALSE keeps the rows' order",
+                           "without this warning"),
+                     spectra, if (spectra == 1L) "spectrum" else "spectra"), call)
+}
+decreasing_in_blocks <- function(mz, order, lengths) {
+    n <- length(mz)
     ends <- cumsum(as.double(lengths))
     ends <- ends[ends > 0 & ends < n]
-    down[ends] <- FALSE
-    falls <- which(down)
-    if (length(falls) == 0L)
-        return(invisible())
-    spectra <- length(unique(findInterval(falls, ends, left.open = TRUE)))
-    warn(sprintf(paste("m/z decrease within %d %s, as the rows came: sort_mz = TRUE sorts",
-                       "each spectrum by m/z, and sort_mz = FALSE keeps the rows' order",
-                       "without this warning"),
-                 spectra, if (spectra == 1L) "spectrum" else "spectra"), call)
+    starts <- seq(1, n - 1, by = 65536)
+    stops <- pmin(starts + 65536, n)
+    # the ends that fall in each block, found once for all blocks
+    first <- findInterval(starts - 1, ends) + 1L
+    last <- findInterval(stops - 1, ends)
+    falls <- list()
+    for (b in seq_along(starts)) {
+        lo <- starts[b]
+        hi <- stops[b]
+        # comparison i of the block is of rows lo + i - 1 and lo + i
+        down <- if (is.null(order)) mz[(lo + 1):hi] < mz[lo:(hi - 1)]
+                else mz[order[(lo + 1):hi]] < mz[order[lo:(hi - 1)]]
+        if (last[b] >= first[b])
+            down[ends[first[b]:last[b]] - lo + 1] <- FALSE
+        if (any(down))
+            falls[[length(falls) + 1L]] <- which(down) + lo - 1
+    }
+    length(unique(findInterval(unlist(falls), ends, left.open = TRUE)))
 }
 
 # Whether vec_chop() with 'sizes' is there, looked up once per session.
