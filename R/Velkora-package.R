@@ -1,24 +1,33 @@
 #' Velkora: fast conversion of mass spectrometry peak data
 #'
-#' Converts the peak data of mass spectra between the three shapes in which
+#' Converts the peak data of mass spectra between the four shapes in which
 #' R code keeps it, in compiled code and several times faster than the base
 #' R idioms for the same jobs.
 #'
 #' @details
-#' The three shapes are:
+#' The four shapes are:
 #'
 #' * **per-spectrum vectors**: a list of m/z vectors and a list of intensity
 #'   vectors, one element per spectrum;
 #' * **peak matrices**: a list of two-column double matrices, one row per
 #'   peak, with columns `"mz"` and `"intensity"`;
 #' * **flat columns**: all m/z values and all intensities end to end, with
-#'   the number of peaks of each spectrum.
+#'   the number of peaks of each spectrum;
+#' * **peak tables**: a data frame with one row per peak, its spectrum, m/z
+#'   and intensity, as databases and files keep peaks.
 #'
 #' [pack_peaks()] turns the first shape into the second. [flatten_peaks()]
 #' turns the second into the third, and is built on [concat_peaks()] (one
-#' column) and [peak_lengths()] (the counts). [split_peaks()] turns flat
-#' columns back into peak matrices. Names of the spectra are kept through
-#' every step, so `split_peaks(flatten_peaks(p))` is identical to `p`.
+#' column) and [peak_lengths()] (the counts); [peak_table()] turns it into
+#' the fourth. [split_peaks()] turns flat columns or a table back into peak
+#' matrices; for a table read from a database or a file, its `spectra` and
+#' `sort_mz` arguments give back the spectra and the m/z order that the
+#' rows do not keep. Names of the spectra are kept through every step, so
+#' `split_peaks(flatten_peaks(p))` is identical to `p`.
+#'
+#' MALDIquant's `MassPeaks` and `MassSpectrum` objects go into
+#' [pack_peaks()] as they are, and [as_mass_peaks()] makes `MassPeaks` of
+#' peak matrices.
 #'
 #' The conversions run in compiled code and allocate little more than their
 #' results. `vignette("Velkora")` walks through them on real spectra.
@@ -36,7 +45,7 @@
 #'
 #' @seealso `vignette("Velkora")`, and the help of each function:
 #'   [pack_peaks()], [flatten_peaks()], [split_peaks()], [concat_peaks()],
-#'   [peak_lengths()].
+#'   [peak_lengths()], [peak_table()], [as_mass_peaks()].
 #' @examples
 #' # two spectra as per-spectrum vectors
 #' mz <- list(s1 = c(100.1, 200.2, 300.3), s2 = c(150, 250))

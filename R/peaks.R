@@ -1,14 +1,26 @@
 #' Pack m/z and intensity vectors into peak matrices
 #'
 #' Turns a list of m/z vectors and a list of intensity vectors, one element
-#' per spectrum, into a list of two-column peak matrices, the way
-#' `Map(cbind, mz = mz, intensity = intensity)` would, only faster.
+#' per spectrum, into a list of two-column peak matrices, as
+#' `Map(cbind, mz = mz, intensity = intensity)` does, only faster. Unlike
+#' `cbind()`, it pads the shorter vector of a spectrum with `NA` instead of
+#' recycling it, and always makes double matrices, where `cbind()` keeps
+#' integers integer.
 #'
 #' Values are copied as they are: nothing is sorted or checked for order,
 #' sign or finiteness. Vectors that are not double are converted as
 #' [as.double()] converts them: integers and logicals to their values (their
 #' `NA` to `NA`), character strings that do not read as numbers to `NA` with
-#' R's warning, and factors to their integer codes, not their labels.
+#' R's warning, and factors to their integer codes, not their labels. Such a
+#' conversion makes a temporary double copy of each vector, so integer
+#' input costs more than double input. A `bit64::integer64` vector, whose
+#' bits are no doubles, is refused: convert it with `as.double()`.
+#'
+#' A list of MALDIquant's `MassPeaks` or `MassSpectrum` objects, given as
+#' `mz` alone, is read from their slots: `pack_peaks(spectra)` is
+#' `pack_peaks(lapply(spectra, MALDIquant::mass), lapply(spectra,
+#' MALDIquant::intensity))`, only faster, named by `names(spectra)`;
+#' [as_mass_peaks()] is the way back.
 #'
 #' Spectra are paired by position: the first m/z vector with the first
 #' intensity vector, and so on. When both lists are named and their names
@@ -18,9 +30,10 @@
 #'   may be `NULL`); the two lists must be of the same length, while the two
 #'   vectors of a spectrum may differ in length. Either list may be `NULL`,
 #'   in which case its column is filled with `NA`. A data frame is refused
-#'   (pass its columns split by spectrum instead), and so is a list of
-#'   matrices, such as `pack_peaks()` returns: take those apart with
-#'   [flatten_peaks()] or [concat_peaks()].
+#'   (pass its columns split by spectrum instead, or see [split_peaks()]),
+#'   and so is a list holding a matrix, such as `pack_peaks()` returns: take
+#'   those apart with [flatten_peaks()] or [concat_peaks()]. `mz` may also
+#'   be a list of MALDIquant objects, with `intensity` left out.
 #' @returns A list of double matrices with columns `"mz"` and `"intensity"`
 #'   and one row per peak, named by `names(mz)` (or by `names(intensity)`
 #'   when `mz` is `NULL`), as [Map()] names its result. Where the two vectors

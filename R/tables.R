@@ -10,11 +10,16 @@
 #' order: the names of `peaks`, or their positions when the list has no
 #' names. Spectra without peaks have no rows, but keep their levels, so
 #' `split_peaks(peak_table(p))` gives them back. A database or a file that
-#' stores the column as text keeps only the spectra that have rows; give the
-#' levels again when reading it back (see the vignette, "Peaks in a
-#' database").
+#' stores the column as text keeps only the spectra that have rows, and
+#' sorts them as text; a table's rows keep no order either. Read it back
+#' with `split_peaks(table, spectra = ids, sort_mz = TRUE)`, `ids` being
+#' the spectra in their order (see [split_peaks()] and the vignette, "Peaks
+#' in a database"). Ids must be unique across tables put together: see
+#' "Tables from several runs" in [split_peaks()].
 #'
-#' Columns are taken by position, as in [flatten_peaks()].
+#' Columns are taken by position, as in [flatten_peaks()]: a first matrix
+#' with its columns named `"intensity"` and `"mz"`, in that order, or with
+#' more than two columns, is warned about.
 #'
 #' @inheritParams concat_peaks
 #' @returns A data frame with columns `spectrum` (a factor), `mz` and

@@ -6,26 +6,35 @@
 \alias{Velkora-package}
 \title{Velkora: fast conversion of mass spectrometry peak data}
 \description{
-Converts the peak data of mass spectra between the three shapes in which
+Converts the peak data of mass spectra between the four shapes in which
 R code keeps it, in compiled code and several times faster than the base
 R idioms for the same jobs.
 }
 \details{
-The three shapes are:
+The four shapes are:
 \itemize{
 \item \strong{per-spectrum vectors}: a list of m/z vectors and a list of intensity
 vectors, one element per spectrum;
 \item \strong{peak matrices}: a list of two-column double matrices, one row per
 peak, with columns \code{"mz"} and \code{"intensity"};
 \item \strong{flat columns}: all m/z values and all intensities end to end, with
-the number of peaks of each spectrum.
+the number of peaks of each spectrum;
+\item \strong{peak tables}: a data frame with one row per peak, its spectrum, m/z
+and intensity, as databases and files keep peaks.
 }
 
 \code{\link[=pack_peaks]{pack_peaks()}} turns the first shape into the second. \code{\link[=flatten_peaks]{flatten_peaks()}}
 turns the second into the third, and is built on \code{\link[=concat_peaks]{concat_peaks()}} (one
-column) and \code{\link[=peak_lengths]{peak_lengths()}} (the counts). \code{\link[=split_peaks]{split_peaks()}} turns flat
-columns back into peak matrices. Names of the spectra are kept through
-every step, so \code{split_peaks(flatten_peaks(p))} is identical to \code{p}.
+column) and \code{\link[=peak_lengths]{peak_lengths()}} (the counts); \code{\link[=peak_table]{peak_table()}} turns it into
+the fourth. \code{\link[=split_peaks]{split_peaks()}} turns flat columns or a table back into peak
+matrices; for a table read from a database or a file, its \code{spectra} and
+\code{sort_mz} arguments give back the spectra and the m/z order that the
+rows do not keep. Names of the spectra are kept through every step, so
+\code{split_peaks(flatten_peaks(p))} is identical to \code{p}.
+
+MALDIquant's \code{MassPeaks} and \code{MassSpectrum} objects go into
+\code{\link[=pack_peaks]{pack_peaks()}} as they are, and \code{\link[=as_mass_peaks]{as_mass_peaks()}} makes \code{MassPeaks} of
+peak matrices.
 
 The conversions run in compiled code and allocate little more than their
 results. \code{vignette("Velkora")} walks through them on real spectra.
@@ -59,7 +68,7 @@ identical(split_peaks(f), p)     # and back
 \seealso{
 \code{vignette("Velkora")}, and the help of each function:
 \code{\link[=pack_peaks]{pack_peaks()}}, \code{\link[=flatten_peaks]{flatten_peaks()}}, \code{\link[=split_peaks]{split_peaks()}}, \code{\link[=concat_peaks]{concat_peaks()}},
-\code{\link[=peak_lengths]{peak_lengths()}}.
+\code{\link[=peak_lengths]{peak_lengths()}}, \code{\link[=peak_table]{peak_table()}}, \code{\link[=as_mass_peaks]{as_mass_peaks()}}.
 }
 \author{
 \strong{Maintainer}: The Velkora developers \email{dev@velkora.org} [copyright holder]

@@ -11,9 +11,10 @@ pack_peaks(mz = NULL, intensity = NULL)
 may be \code{NULL}); the two lists must be of the same length, while the two
 vectors of a spectrum may differ in length. Either list may be \code{NULL},
 in which case its column is filled with \code{NA}. A data frame is refused
-(pass its columns split by spectrum instead), and so is a list of
-matrices, such as \code{pack_peaks()} returns: take those apart with
-\code{\link[=flatten_peaks]{flatten_peaks()}} or \code{\link[=concat_peaks]{concat_peaks()}}.}
+(pass its columns split by spectrum instead, or see \code{\link[=split_peaks]{split_peaks()}}),
+and so is a list holding a matrix, such as \code{pack_peaks()} returns: take
+those apart with \code{\link[=flatten_peaks]{flatten_peaks()}} or \code{\link[=concat_peaks]{concat_peaks()}}. \code{mz} may also
+be a list of MALDIquant objects, with \code{intensity} left out.}
 }
 \value{
 A list of double matrices with columns \code{"mz"} and \code{"intensity"}
@@ -24,15 +25,26 @@ a spectrum with neither is a 0 x 2 matrix.
 }
 \description{
 Turns a list of m/z vectors and a list of intensity vectors, one element
-per spectrum, into a list of two-column peak matrices, the way
-\code{Map(cbind, mz = mz, intensity = intensity)} would, only faster.
+per spectrum, into a list of two-column peak matrices, as
+\code{Map(cbind, mz = mz, intensity = intensity)} does, only faster. Unlike
+\code{cbind()}, it pads the shorter vector of a spectrum with \code{NA} instead of
+recycling it, and always makes double matrices, where \code{cbind()} keeps
+integers integer.
 }
 \details{
 Values are copied as they are: nothing is sorted or checked for order,
 sign or finiteness. Vectors that are not double are converted as
 \code{\link[=as.double]{as.double()}} converts them: integers and logicals to their values (their
 \code{NA} to \code{NA}), character strings that do not read as numbers to \code{NA} with
-R's warning, and factors to their integer codes, not their labels.
+R's warning, and factors to their integer codes, not their labels. Such a
+conversion makes a temporary double copy of each vector, so integer
+input costs more than double input. A \code{bit64::integer64} vector, whose
+bits are no doubles, is refused: convert it with \code{as.double()}.
+
+A list of MALDIquant's \code{MassPeaks} or \code{MassSpectrum} objects, given as
+\code{mz} alone, is read from their slots: \code{pack_peaks(spectra)} is
+\code{pack_peaks(lapply(spectra, MALDIquant::mass), lapply(spectra, MALDIquant::intensity))}, only faster, named by \code{names(spectra)};
+\code{\link[=as_mass_peaks]{as_mass_peaks()}} is the way back.
 
 Spectra are paired by position: the first m/z vector with the first
 intensity vector, and so on. When both lists are named and their names

@@ -28,11 +28,16 @@ The \code{spectrum} column is a factor with one level per spectrum, in list
 order: the names of \code{peaks}, or their positions when the list has no
 names. Spectra without peaks have no rows, but keep their levels, so
 \code{split_peaks(peak_table(p))} gives them back. A database or a file that
-stores the column as text keeps only the spectra that have rows; give the
-levels again when reading it back (see the vignette, "Peaks in a
-database").
+stores the column as text keeps only the spectra that have rows, and
+sorts them as text; a table's rows keep no order either. Read it back
+with \code{split_peaks(table, spectra = ids, sort_mz = TRUE)}, \code{ids} being
+the spectra in their order (see \code{\link[=split_peaks]{split_peaks()}} and the vignette, "Peaks
+in a database"). Ids must be unique across tables put together: see
+"Tables from several runs" in \code{\link[=split_peaks]{split_peaks()}}.
 
-Columns are taken by position, as in \code{\link[=flatten_peaks]{flatten_peaks()}}.
+Columns are taken by position, as in \code{\link[=flatten_peaks]{flatten_peaks()}}: a first matrix
+with its columns named \code{"intensity"} and \code{"mz"}, in that order, or with
+more than two columns, is warned about.
 }
 \examples{
 p <- pack_peaks(list(a = c(100, 200), b = NULL, c = 300),

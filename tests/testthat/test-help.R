@@ -37,7 +37,8 @@ test_that("the overview has a Description of its own, and each function page nam
     expect_false(endsWith(description, ":"))
     expect_match(description, "several times faster", fixed = TRUE)
     base_ways <- list(pack_peaks = "Map", peak_lengths = "lengths", concat_peaks = "unlist",
-                      flatten_peaks = "unlist", split_peaks = "split", peak_table = "stack")
+                      flatten_peaks = "unlist", split_peaks = "split", peak_table = "stack",
+                      as_mass_peaks = "lapply")
     for (page in names(base_ways)) {
         links <- tools:::.Rd_get_xrefs(db[[paste0(page, ".Rd")]])
         expect_true(paste0("=", base_ways[[page]]) %in% links[, "Anchor"],

@@ -104,5 +104,5 @@ test_that("news() shows the changes of this version", {
     version <- as.character(packageVersion("Velkora"))
     expect_true(all(c(version, "0.1.0") %in% db$Version))
     expect_match(paste(db$Text[db$Version == version], collapse = " "),
-                 "paired by position", fixed = TRUE)
+                 "sort_mz", fixed = TRUE)
 })
