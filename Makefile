@@ -7,7 +7,9 @@ RSCRIPT  ?= Rscript
 LIB      := $(CURDIR)/.lib
 CRAN_LIB := $(CURDIR)/.lib-cran
 RLIBS    := R_LIBS=$(LIB):$(CRAN_LIB)
-CRAN     ?= https://cloud.r-project.org
+# Where CRAN packages come from: the machine's own setting, R's
+# getOption("repos") (from its Rprofile), unless CRAN= is given.
+CRAN     ?= $(shell $(RSCRIPT) tools/cran-repos.R)
 VERSION := $(shell sed -n 's/^Version: *//p' DESCRIPTION)
 TARBALL := Velkora_$(VERSION).tar.gz
 
@@ -135,3 +137,6 @@ bench: install
 	cd bench && $(R) CMD SHLIB -o floor.so floor.c >/dev/null
 	$(RLIBS) $(RSCRIPT) bench/run.R
 	$(RLIBS) $(RSCRIPT) bench/tables.R
+	@$(RLIBS) $(RSCRIPT) -e 'quit(status = !requireNamespace("MALDIquant", quietly = TRUE))' 2>/dev/null || \
+	  { echo "MALDIquant is not installed: bench/maldiquant.R left out"; exit 0; }; \
+	  $(RLIBS) $(RSCRIPT) bench/maldiquant.R

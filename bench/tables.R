@@ -87,7 +87,10 @@ measure <- function(name, w, rounds, alt_rounds) {
             # about 0.2 ms a group: minutes for a million spectra
             "data.table: split(by =)" = if (has("data.table") && length(peaks) <= 1e5)
                 quote(split(data.table::as.data.table(rows), by = "spectrum", keep.by = FALSE))),
-            quote(split_peaks(rows)), split_check,
+            # the peers keep the rows' order, and so does this, without
+            # looking at it; sorted ids pay for the look
+            if (label == "sorted") quote(split_peaks(rows)) else quote(split_peaks(rows, sort_mz = FALSE)),
+            split_check,
             quote(floor_split(flat$mz, flat$intensity, flat$lengths)))
     }
     rbind(to_table, back("sorted", table), back("shuffled", mixed))

@@ -139,7 +139,7 @@ inline void prefetch_ahead(SEXP list, R_xlen_t i, R_xlen_t n)
 // Other classed doubles (dates, times) are numbers, and are copied as such.
 void refuse_integer64(SEXP x, R_xlen_t i, const char *arg)
 {
-    if (OBJECT(x) && Rf_inherits(x, "integer64"))
+    if (Rf_isObject(x) && Rf_inherits(x, "integer64"))
         Rf_error("element %lld of '%s' is of class \"integer64\": convert it with as.double()",
                  (long long) i + 1, arg);
 }

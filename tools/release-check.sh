@@ -13,10 +13,11 @@ mkdir -p "$out"
 cd "$out"
 "$r" --version | head -n 1
 
-# Only CRAN is reachable: without this, the check also asks the
-# Bioconductor repositories about the dependencies and warns that it
-# cannot reach them.
-printf 'options(repos = c(CRAN = "%s"))\n' "${CRAN:-https://cloud.r-project.org}" >Rprofile
+# Only CRAN is reachable: without this, the check also asks other
+# repositories about the dependencies and warns that it cannot reach them.
+# The CRAN is the one this machine's R is set to use.
+cran=${CRAN:-$(Rscript "$src/tools/cran-repos.R")} || exit 1
+printf 'options(repos = c(CRAN = "%s"))\n' "$cran" >"$out/Rprofile"
 # Some Suggests are not installed in this R (see release-r.sh); what needs
 # them skips, as it does wherever they are missing.
 export R_PROFILE_USER="$out/Rprofile" R_LIBS_SITE= _R_CHECK_CRAN_INCOMING_REMOTE_=false \

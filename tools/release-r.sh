@@ -17,7 +17,9 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 dir=$(realpath -m "${1:-.r-release}")
-cran=${2:-https://cloud.r-project.org}
+# the CRAN that this machine's R is set to use; an R built from source has
+# no such setting of its own
+cran=${2:-$(Rscript "$here/cran-repos.R")} || exit 1
 r="$dir/build/bin/R"
 log="$dir/build.log"
 apt_get() { apt-get -o DPkg::Lock::Timeout=600 "$@"; }
@@ -54,8 +56,10 @@ if ! ls "$dir"/R-*/configure >/dev/null 2>&1; then
         # machine installs changes
         src=/etc/apt/sources.list.d/velkora-release-src.sources
         if [ ! -f "$src" ]; then
-            uris=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/debian.sources | head -n 1)
-            printf '%s\n' "Types: deb-src" "URIs: ${uris:-http://deb.debian.org/debian}" \
+            uris=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -n 1)
+            [ -n "$uris" ] || { echo "apt has no Debian source in /etc/apt/sources.list.d/debian.sources" \
+                "to take the R sources from" >&2; exit 1; }
+            printf '%s\n' "Types: deb-src" "URIs: $uris" \
                 "Suites: unstable stable" "Components: main" \
                 "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" >"$src"
             apt_get update -qq >>"$log" 2>&1
