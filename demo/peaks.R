@@ -1,12 +1,13 @@
-## Velkora's three conversions on 10,000 synthetic spectra, each timed
+## Velkora's conversions between four shapes on 10,000 synthetic spectra, each timed
 ## beside the base R code that does the same job, and checked identical.
 library(Velkora)
 say <- function(...) { cat(..., "\n", sep = ""); flush.console() }
 
-say("Velkora moves peak data between three shapes: lists of m/z and intensity")
-say("vectors, a list of two-column peak matrices, and flat columns with the")
-say("number of peaks of each spectrum. This demo makes 10,000 spectra of 50 to")
-say("500 peaks, converts them both ways, and times each step beside base R.\n")
+say("Velkora moves peak data between four shapes: lists of m/z and intensity")
+say("vectors, a list of two-column peak matrices, flat columns with the number")
+say("of peaks of each spectrum, and a peak table with one row per peak. This")
+say("demo makes 10,000 spectra of 50 to 500 peaks, converts them both ways, and")
+say("times each step beside base R.\n")
 
 set.seed(2026)
 n <- 10000L
@@ -77,6 +78,35 @@ compare(sprintf("Splitting: flat columns back to peak matrices (%s)",
           "    split(flat$mz, spectrum), split(flat$intensity, spectrum))"))
 
 stopifnot(identical(back, peaks))
-say("Every result above is identical to base R's, and split_peaks(flatten_peaks(p))")
-say("gives back p. The README's figures come from larger workloads (50,000 and")
-say("1,000,000 spectra) in `make bench`, so the factors here differ from them.")
+# The fourth shape: a peak table, one row per peak, as a database keeps it.
+base_table <- function(peaks) {
+    spectrum <- factor(rep.int(seq_along(peaks), vapply(peaks, nrow, 1L)),
+                       levels = seq_along(peaks))
+    data.frame(spectrum = spectrum, do.call(rbind, peaks))
+}
+table <- peak_table(peaks)
+stopifnot(identical(table, base_table(peaks)))
+compare("To a table: peak matrices to one row per peak",
+        peak_table(peaks), base_table(peaks),
+        c("spectrum <- factor(rep.int(seq_along(peaks), vapply(peaks, nrow, 1L)))",
+          "data.frame(spectrum = spectrum, do.call(rbind, peaks))"))
+
+# Back from a table whose rows came in any order, as from a database
+# without ORDER BY: each spectrum's peaks put in m/z order again.
+rows <- table[sample(nrow(table)), ]
+base_back <- function(rows) {
+    o <- order(rows$spectrum, rows$mz)
+    base_pack(split(rows$mz[o], rows$spectrum[o]), split(rows$intensity[o], rows$spectrum[o]))
+}
+stopifnot(identical(unname(split_peaks(rows, sort_mz = TRUE)), peaks),
+          identical(unname(base_back(rows)), peaks))
+compare("Back from a table in any row order, each spectrum sorted by m/z",
+        split_peaks(rows, sort_mz = TRUE), base_back(rows),
+        c("o <- order(rows$spectrum, rows$mz)",
+          "Map(function(m, i) cbind(mz = m, intensity = i),",
+          "    split(rows$mz[o], rows$spectrum[o]), split(rows$intensity[o], rows$spectrum[o]))"))
+
+say("Every result above is identical to base R's; split_peaks(flatten_peaks(p))")
+say("and split_peaks(peak_table(p)) give back p. The README's figures come from")
+say("larger workloads (50,000 and 1,000,000 spectra) in `make bench`, so the")
+say("factors here differ from them.")
