@@ -31,8 +31,10 @@
 #'   vectors of a spectrum may differ in length. Either list may be `NULL`,
 #'   in which case its column is filled with `NA`. A data frame is refused
 #'   (pass its columns split by spectrum instead, or see [split_peaks()]),
-#'   and so is a list holding a matrix, such as `pack_peaks()` returns: take
-#'   those apart with [flatten_peaks()] or [concat_peaks()]. `mz` may also
+#'   and so is a list of matrices, such as `pack_peaks()` returns: take
+#'   those apart with [flatten_peaks()] or [concat_peaks()]. Only the first
+#'   element that is not empty is looked at for that, so that the check
+#'   costs nothing on long lists. `mz` may also
 #'   be a list of MALDIquant objects, with `intensity` left out.
 #' @returns A list of double matrices with columns `"mz"` and `"intensity"`
 #'   and one row per peak, named by `names(mz)` (or by `names(intensity)`

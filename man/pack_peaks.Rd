@@ -12,8 +12,10 @@ may be \code{NULL}); the two lists must be of the same length, while the two
 vectors of a spectrum may differ in length. Either list may be \code{NULL},
 in which case its column is filled with \code{NA}. A data frame is refused
 (pass its columns split by spectrum instead, or see \code{\link[=split_peaks]{split_peaks()}}),
-and so is a list holding a matrix, such as \code{pack_peaks()} returns: take
-those apart with \code{\link[=flatten_peaks]{flatten_peaks()}} or \code{\link[=concat_peaks]{concat_peaks()}}. \code{mz} may also
+and so is a list of matrices, such as \code{pack_peaks()} returns: take
+those apart with \code{\link[=flatten_peaks]{flatten_peaks()}} or \code{\link[=concat_peaks]{concat_peaks()}}. Only the first
+element that is not empty is looked at for that, so that the check
+costs nothing on long lists. \code{mz} may also
 be a list of MALDIquant objects, with \code{intensity} left out.}
 }
 \value{
