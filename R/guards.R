@@ -42,13 +42,15 @@ refuse_other_table <- function(x, call = sys.call(-1L)) {
                            "and it has %s"), quoted(names(x))), call)
 }
 
-# The first element that is not NULL: a list of spectra has no NULLs in
-# front, as a rule, so this looks at one element.
-first_element <- function(x) {
+# The first element that is not NULL (or, with `skip = empty`, not of
+# length 0): a list of spectra has no such elements in front, as a rule, so
+# this looks at one element.
+first_element <- function(x, skip = is.null) {
     for (element in x)
-        if (!is.null(element)) return(element)
+        if (!skip(element)) return(element)
     NULL
 }
+empty <- function(x) length(x) == 0L
 
 # MALDIquant keeps a spectrum, or its picked peaks, in an S4 object.
 is_mass_object <- function(x) inherits(x, c("MassPeaks", "MassSpectrum"))
@@ -87,17 +89,11 @@ refuse_not_vectors <- function(x, arg, what, call = sys.call(-1L)) {
 # the first element that holds anything tells. Looking at every element
 # costs 40 ns each, a tenth of packing a million small spectra.
 refuse_matrices <- function(x, arg, call = sys.call(-1L)) {
-    if (is.list(x) && is.matrix(first_filled(x)))
+    if (is.list(x) && is.matrix(first_element(x, skip = empty)))
         fail(sprintf(paste("'%s' must be a list of vectors, not of matrices;",
                            "for peak matrices see flatten_peaks() and concat_peaks()"), arg),
              call)
 }
-first_filled <- function(x) {
-    for (element in x)
-        if (length(element)) return(element)
-    NULL
-}
-
 # Everything the functions that read peak matrices refuse before reading.
 refuse_not_peaks <- function(peaks, call = sys.call(-1L)) {
     refuse_data_frame(peaks, "peaks", "a list of peak matrices", call)
@@ -170,11 +166,12 @@ refuse_ids <- function(by, call = sys.call(-1L)) {
     refuse_integer64(by, "by", call)
 }
 refuse_bad_levels <- function(by, counts, call = sys.call(-1L)) {
-    if (sum(counts) != length(by) && anyNA(by))
+    if (sum(counts) == length(by))
+        return(invisible())
+    if (anyNA(by))
         fail("'by' must not contain NA", call)
-    if (sum(counts) != length(by))
-        fail(sprintf("'by' is a factor with bad levels: its codes must lie from 1 to nlevels(by) (%d)",
-                     nlevels(by)), call)
+    fail(sprintf("'by' is a factor with bad levels: its codes must lie from 1 to nlevels(by) (%d)",
+                 nlevels(by)), call)
 }
 
 # The ids of `spectra` name the spectra, each once.

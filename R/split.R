@@ -268,11 +268,15 @@ column_chopper <- function(lengths, mz, intensity) {
         sizes <- as.integer(lengths)
         return(function(x) if (!is.null(x)) vctrs::vec_chop(x, sizes = sizes))
     }
-    # A factor made by hand lets split() skip sorting out its levels.
-    spectrum <- rep.int(seq_along(lengths), lengths)
-    attributes(spectrum) <- list(levels = as.character(seq_along(lengths)),
-                                 class = "factor")
+    spectrum <- coded_factor(rep.int(seq_along(lengths), lengths), seq_along(lengths))
     function(x) if (!is.null(x)) split(x, spectrum)
+}
+
+# A factor made by hand from codes known to lie within its levels, which
+# spares factor() sorting out levels and matching every value to them.
+coded_factor <- function(codes, levels) {
+    attributes(codes) <- list(levels = as.character(levels), class = "factor")
+    codes
 }
 
 # A function that cuts a flat column into spectra, taking its rows in
@@ -282,9 +286,7 @@ column_chopper <- function(lengths, mz, intensity) {
 # spectrum order first, then cutting it, is faster.
 ids_chopper <- function(lengths, order, codes, mz, intensity, by_rows) {
     if (by_rows && length(lengths) <= 1024L) {
-        spectrum <- codes
-        attributes(spectrum) <- list(levels = as.character(seq_along(lengths)),
-                                     class = "factor")
+        spectrum <- coded_factor(codes, seq_along(lengths))
         return(function(x) if (!is.null(x)) split(x, spectrum))
     }
     cut <- column_chopper(lengths, mz, intensity)

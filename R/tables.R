@@ -48,8 +48,7 @@ peak_table <- function(peaks) {
     # what they refuse is refused in this function's name.
     mz <- .Call(C_concat_peaks, peaks, 0L)
     intensity <- .Call(C_concat_peaks, peaks, 1L)
-    # A factor made by hand: its codes are the positions, repeated.
-    spectrum <- rep.int(seq_along(peaks), .Call(C_peak_lengths, peaks))
-    attributes(spectrum) <- list(levels = spectra, class = "factor")
+    # its codes are the positions, repeated
+    spectrum <- coded_factor(rep.int(seq_along(peaks), .Call(C_peak_lengths, peaks)), spectra)
     list2DF(list(spectrum = spectrum, mz = mz, intensity = intensity))
 }
