@@ -157,11 +157,10 @@ split_peaks <- function(mz = NULL, intensity = NULL, lengths, by, spectra = NULL
     intensity <- as_column(intensity)
     order <- grouping$order
     if (isTRUE(sort_mz) && !is.null(mz)) {
-        codes <- grouping$codes
-        if (is.null(codes))
-            codes <- rep.int(seq_along(lengths), lengths)
+        spectrum <- rep.int(seq_along(lengths), lengths)
         # radix is stable: peaks of equal m/z keep their rows' order
-        order <- order(codes, mz, method = "radix")
+        order <- if (is.null(order)) order(spectrum, mz, method = "radix")
+                 else order[order(spectrum, mz[order], method = "radix")]
         if (!is.unsorted(order))
             order <- NULL
     }
@@ -189,9 +188,9 @@ as_column <- function(x) {
 }
 
 # Per-peak ids as spectra: the number of peaks of each, named as split()
-# names its groups, and for ids out of order their codes and the order that
-# puts the peaks in spectrum order (radix, so stable: the peaks of a
-# spectrum keep their order).
+# names its groups, and for ids out of order the order that puts the peaks
+# in spectrum order (radix, so stable: the peaks of a spectrum keep their
+# order), with the codes of the peaks where a factor gives them.
 group_ids <- function(by, spectra, call = sys.call(-1L)) {
     refuse_ids(by, call)
     if (!is.null(spectra))
@@ -200,10 +199,12 @@ group_ids <- function(by, spectra, call = sys.call(-1L)) {
     # only bit64's namespace loaded does not
     if (inherits(by, "integer64"))
         by <- factor(by, levels = as.character(sort(unique(by))))
-    lengths <- sorted_counts(by)
-    if (!is.null(lengths))
-        return(list(lengths = lengths))
-    by <- as.factor(by)
+    if (!is.factor(by)) {
+        grouping <- sorted_runs(by)
+        if (!is.null(grouping))
+            return(grouping[c("lengths", "order")])
+        by <- as.factor(by)
+    }
     lengths <- tabulate(by, nlevels(by))
     refuse_bad_levels(by, lengths, call)
     names(lengths) <- levels(by)
@@ -213,58 +214,109 @@ group_ids <- function(by, spectra, call = sys.call(-1L)) {
 # Ids matched to the spectra the caller names, in the caller's order.
 ids_among <- function(by, spectra, call) {
     refuse_spectra(spectra, call)
-    if (is.factor(by)) {
-        refuse_bad_levels(by, tabulate(by, nlevels(by)), call)
-        codes <- match(levels(by), spectra)[by]
+    grouping <- if (!is.factor(by)) sorted_runs(by)
+    if (!is.null(grouping)) {
+        # each distinct id matched once, not each peak
+        at <- match(grouping$values, spectra)
+        missed <- grouping$values[is.na(at)]
     } else {
-        codes <- match(by, spectra)
+        if (is.factor(by)) {
+            refuse_bad_levels(by, tabulate(by, nlevels(by)), call)
+            codes <- match(levels(by), spectra)[by]
+        } else {
+            codes <- match(by, spectra)
+        }
+        missed <- by[is.na(codes)]
     }
-    if (anyNA(codes))
+    if (length(missed))
         fail(sprintf("'by' has ids that are not among 'spectra', such as \"%s\"",
-                     as.character(by[which(is.na(codes))[1L]])), call)
-    lengths <- tabulate(codes, length(spectra))
+                     as.character(missed[1L])), call)
+    if (is.null(grouping)) {
+        lengths <- tabulate(codes, length(spectra))
+        names(lengths) <- as.character(spectra)
+        return(coded(lengths, codes))
+    }
+    grouping <- reordered(grouping, order(at))
+    lengths <- integer(length(spectra))
+    lengths[sort(at)] <- grouping$lengths
     names(lengths) <- as.character(spectra)
-    coded(lengths, codes)
+    list(lengths = lengths, order = grouping$order)
 }
 coded <- function(lengths, codes) {
     list(lengths = lengths, codes = codes,
          order = if (is.unsorted(codes)) order(codes, method = "radix"))
 }
 
-# The counts of ids that are already sorted, named as factor() names its
-# levels; NULL for a factor or ids out of order, which go through factor().
-# Sorted integers over a range not much longer than themselves are counted
-# in one pass; other ids are cut where they change. Two runs of distinct
-# values that factor() would print alike (doubles equal to 15 digits) are
-# left to it too.
-sorted_counts <- function(by) {
-    if (is.factor(by) || is.unsorted(by))
+# Ids that are not a factor, grouped as factor() groups them, but cheaper:
+# factor() hashes every id into a table as long as the ids, each probe a
+# miss in memory, where here the distinct ids are found among every 16th
+# (and among those that these miss), and every id is matched in that
+# small table. Integers over a range not much longer than themselves are
+# their own codes. Gives the counts named as factor() names its levels,
+# the order that puts the peaks in that order (NULL when they are in it),
+# the distinct ids, and where each one's run starts in that order; NULL
+# for ids of other types, and for distinct values that factor() would
+# print alike (doubles equal to 15 digits), which are left to it.
+sorted_runs <- function(by) {
+    if (!typeof(by) %in% c("logical", "integer", "double", "character"))
         return(NULL)
     n <- length(by)
     if (n == 0L)
-        return(structure(integer(), names = character()))
-    if (is.integer(by) && !is.object(by) && by[1L] > -.Machine$integer.max &&
-        as.double(by[n]) - by[1L] < n) {
-        counts <- tabulate(by - (by[1L] - 1L), by[n] - by[1L] + 1L)
-        values <- seq.int(by[1L], by[n])[counts > 0L]
-        counts <- counts[counts > 0L]
+        return(list(lengths = structure(integer(), names = character()), order = NULL,
+                    values = by, starts = integer()))
+    keys <- if (is.object(by)) unclass(by) else by
+    first <- if (is.integer(keys)) min(keys)
+    span <- if (!is.null(first)) as.double(max(keys)) - first + 1
+    if (!is.null(span) && first > -.Machine$integer.max && span <= n) {
+        codes <- keys - (first - 1L)
     } else {
-        starts <- c(1L, which(by[-1L] != by[-n]) + 1L)
-        counts <- diff(c(starts, n + 1L))
-        values <- by[starts]
+        seen <- unique(keys[seq.int(1L, n, by = 16L)])
+        codes <- match(keys, seen)
+        missed <- which(is.na(codes))
+        if (length(missed)) {
+            more <- unique(keys[missed])
+            codes[missed] <- length(seen) + match(keys[missed], more)
+            seen <- c(seen, more)
+        }
+        # codes renumbered in the order of the levels: text in the locale's
+        # order, as factor() sorts it, unless two distinct ids collate
+        # alike, which factor() puts in the order they first come
+        levels <- if (is.character(seen)) order(seen) else order(seen, method = "radix")
+        span <- length(seen)
+        if (is.character(seen) && span > 1L &&
+            !all(seen[levels[-1L]] > seen[levels[-span]]))
+            return(NULL)
+        codes <- match(seq_len(span), levels)[codes]
     }
-    names(counts) <- as.character(values)
-    if (!anyDuplicated(names(counts))) counts
+    counts <- tabulate(codes, span)
+    lengths <- counts[counts > 0L]
+    # sorted ids have their codes in order too; radix is stable: the peaks
+    # of a spectrum keep their rows' order
+    order <- if (is.unsorted(by)) order(codes, method = "radix")
+    starts <- cumsum(c(1L, lengths))[seq_along(lengths)]
+    values <- by[if (is.null(order)) starts else order[starts]]
+    names(lengths) <- as.character(values)
+    if (!anyDuplicated(names(lengths)))
+        list(lengths = lengths, order = order, values = values, starts = starts)
+}
+
+# The runs of a grouping put in another order: `runs` gives the run to
+# come first, second, ...
+reordered <- function(grouping, runs) {
+    if (!is.unsorted(runs))
+        return(grouping)
+    lengths <- grouping$lengths[runs]
+    order <- sequence(lengths, from = grouping$starts[runs])
+    if (!is.null(grouping$order))
+        order <- grouping$order[order]
+    list(lengths = lengths, order = order, values = grouping$values[runs],
+         starts = cumsum(c(1L, lengths))[seq_along(lengths)])
 }
 
 # A function that cuts a flat column into one vector per spectrum, NULL
-# staying NULL. vctrs cuts without building a grouping factor, and so only
-# gets plain vectors: split() treats a matrix or a classed vector by its own
-# rules, which vec_chop() does not share.
+# staying NULL. vctrs cuts without building a grouping factor.
 column_chopper <- function(lengths, mz, intensity) {
-    plain <- function(x) is.null(x) || (is.atomic(x) && !is.object(x) && is.null(dim(x)))
-    if (use_vctrs() && plain(mz) && plain(intensity) &&
-        max(0, lengths) <= .Machine$integer.max) {
+    if (chops_with_vctrs(lengths, mz, intensity)) {
         sizes <- as.integer(lengths)
         return(function(x) if (!is.null(x)) vctrs::vec_chop(x, sizes = sizes))
     }
@@ -285,12 +337,25 @@ coded_factor <- function(codes, levels) {
 # for many, its writes jump about memory, and gathering the column in
 # spectrum order first, then cutting it, is faster.
 ids_chopper <- function(lengths, order, codes, mz, intensity, by_rows) {
-    if (by_rows && length(lengths) <= 1024L) {
+    if (by_rows && !is.null(codes) && length(lengths) <= 1024L) {
         spectrum <- coded_factor(codes, seq_along(lengths))
         return(function(x) if (!is.null(x)) split(x, spectrum))
     }
+    # vctrs gathers each spectrum's rows straight into its vector, sparing
+    # a gathered copy of the column
+    if (chops_with_vctrs(lengths, mz, intensity)) {
+        rows <- vctrs::vec_chop(order, sizes = as.integer(lengths))
+        return(function(x) if (!is.null(x)) vctrs::vec_chop(x, indices = rows))
+    }
     cut <- column_chopper(lengths, mz, intensity)
     function(x) if (!is.null(x)) cut(x[order])
+}
+
+# vctrs cuts only plain vectors: split() treats a matrix or a classed
+# vector by its own rules, which vec_chop() does not share.
+chops_with_vctrs <- function(lengths, mz, intensity) {
+    plain <- function(x) is.null(x) || (is.atomic(x) && !is.object(x) && is.null(dim(x)))
+    use_vctrs() && plain(mz) && plain(intensity) && max(0, lengths) <= .Machine$integer.max
 }
 
 # Warns when the m/z of some spectrum decrease from one peak to the next.

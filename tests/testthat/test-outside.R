@@ -122,7 +122,9 @@ test_that("integer64 is refused by its class, never read as its bits", {
     # other classed doubles are numbers, and copied as such
     expect_identical(as.vector(pack_peaks(list(as.Date("1970-01-11")))[[1]][, "mz"]), 10)
     # without bit64, split_peaks() refuses such ids and columns; a session
-    # without bit64 on its library path shows it
+    # without bit64 on its library path shows it (but not under covr, whose
+    # counters need covr, which lives beside bit64)
+    skip_if(identical(Sys.getenv("R_COVR"), "true"), "covr lives beside bit64")
     library <- dirname(find.package("Velkora"))
     script <- sprintf(paste(
         "library(Velkora, lib.loc = '%s')",

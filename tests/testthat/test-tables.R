@@ -62,6 +62,50 @@ test_that("peaks come back from a table by their ids, in any order and of any ty
     }
 })
 
+test_that("ids of every kind are grouped as factor() groups them", {
+    # text whose order in the user's locale is not its bytes' order
+    collate <- suppressWarnings(Sys.setlocale("LC_COLLATE", "en_US.UTF-8"))
+    skip_if(!nzchar(collate), "no en_US.UTF-8 locale to collate text in")
+    on.exit(Sys.setlocale("LC_COLLATE", "C.UTF-8"), add = TRUE)
+    set.seed(18)
+    # the last two are one letter, composed and decomposed, which collate
+    # alike and which factor() puts in the order they first come
+    words <- c("b", "B", "a", "A", "\u00e9t\u00e9", "ete", "Zoe", "zo\u00eb", "10", "9",
+               "\u00e9", "e\u0301")
+    near <- c(1:5, 5L)
+    cases <- list(
+        far_apart = sample(c(-2e9L, -5L, 0L, 7L, 1e9L), 300, TRUE),
+        integer_ends = sample(c(.Machine$integer.max, -.Machine$integer.max, 0L), 300, TRUE),
+        negative = sample(-40:-1, 300, TRUE),
+        text = sample(words, 300, TRUE),
+        text_sorted = sort(sample(words, 300, TRUE)),
+        sorted_but_one = replace(rep(1:30, each = 10), 150, 3L),
+        text_sorted_but_one = replace(sprintf("s%02d", rep(1:30, each = 10)), 7, "s30"),
+        signed_zeros = sample(c(-0, 0, 1.5, -1.5), 300, TRUE),
+        logical = sample(c(TRUE, FALSE), 300, TRUE),
+        dates = as.Date("2026-01-01") + sample(c(0, 40, 400), 300, TRUE),
+        # runs that start and end at the edges of the blocks compared at once
+        block_edges = rep(c(2, 1, 3, 4), c(65535, 1, 1, 84463)),
+        complex = sample(c(1+2i, 3i, -1), 300, TRUE),
+        empty = character(),
+        # doubles that print alike are one level for factor()
+        print_alike = sample(c(0.1 + 0.2, 0.3, 2), 300, TRUE)[near[1:5]]
+    )
+    for (name in names(cases)) {
+        by <- cases[[name]]
+        mz <- as.double(seq_along(by))
+        intensity <- rev(mz)
+        expect_identical(split_peaks(mz, intensity, by = by), model_split_by(mz, intensity, by),
+                         label = name)
+        spectra <- rev(unique(by))
+        if (anyDuplicated(as.character(spectra)))
+            next
+        expect_identical(split_peaks(mz, intensity, by = by, spectra = spectra),
+                         model_split_by(mz, intensity, factor(by, levels = as.character(spectra))),
+                         label = paste(name, "with spectra"))
+    }
+})
+
 test_that("both ways of cutting agree when splitting by ids", {
     skip_if(!is.null(Velkora:::vctrs_missing()), Velkora:::vctrs_missing())
     set.seed(17)
