@@ -14,7 +14,7 @@ VERSION := $(shell sed -n 's/^Version: *//p' DESCRIPTION)
 TARBALL := Velkora_$(VERSION).tar.gz
 
 .PHONY: install install-user demo test check document sanitize valgrind gctorture release-r strict-barrier \
-        release-check fuzz bench \
+        release-check fuzz bench coverage \
         cran-packages clean clean-objects
 
 install:
@@ -126,6 +126,14 @@ fuzz: fuzz/build/fuzz_peaks
 
 clean-objects:
 	rm -f src/*.o src/*.so
+
+# Line coverage with covr (Debian's r-cran-covr), which builds its own
+# instrumented copy of the package; prints it per file and the lines that
+# no test reaches.
+coverage:
+	@$(RLIBS) $(RSCRIPT) -e 'quit(status = !requireNamespace("covr", quietly = TRUE))' 2>/dev/null || \
+	  { echo "make coverage needs the R package 'covr' (Debian: r-cran-covr)"; exit 1; }
+	$(RLIBS) $(RSCRIPT) tools/coverage.R
 
 # Benchmarks need the bench package, and compare with vctrs, collapse and
 # data.table where they can be had: from CRAN, into $(CRAN_LIB), when they
