@@ -211,6 +211,35 @@ pages <- do.call(rbind, lapply(mib, function(size) {
                floor_with_hint_ms = 1e3 * t[[3]], concat_over_floor = t[[1]] / t[[2]])
 }))
 
+# Integer input: intensities that are counts, as profile spectra often
+# have them, against the same values as doubles. pack_peaks() converts each
+# integer vector to doubles as as.double() does, then copies that; cbind()
+# converts as it copies.
+message("integer input")
+integers <- do.call(rbind, lapply(list(
+    list(name = "50,000 spectra of 50-500 peaks", n = n_of(5e4), peaks = 50:500),
+    list(name = "16 spectra of 42,000 points", n = 16L, peaks = n_of(42000))), function(shape) {
+    w <- workload(shape$n, shape$peaks)
+    counts <- lapply(w$intensity, function(x) as.integer(round(1000 * x)))
+    doubles <- lapply(counts, as.double)
+    exprs <- list(pack_integer = quote(pack_peaks(w$mz, counts)),
+                  cbind_integer = quote(.mapply(cbind_peaks, list(w$mz, counts), NULL)),
+                  pack_double = quote(pack_peaks(w$mz, doubles)),
+                  cbind_double = quote(.mapply(cbind_peaks, list(w$mz, doubles), NULL)))
+    rounds <- if (shape$n > 1000) 7L else 51L
+    t <- timings(exprs, rep(rounds, 4L), environment())$seconds
+    result <- as.numeric(object.size(pack_peaks(w$mz, doubles)))
+    allocated <- function(e) as.numeric(bench::mark(exprs = list(e), env = environment(),
+                                                    iterations = 1L, check = FALSE)$mem_alloc)
+    data.frame(workload = shape$name, input = c("integer", "double"),
+               pack_peaks_ms = 1e3 * t[c("pack_integer", "pack_double")],
+               mapply_cbind_ms = 1e3 * t[c("cbind_integer", "cbind_double")],
+               speedup = t[c("cbind_integer", "cbind_double")] / t[c("pack_integer", "pack_double")],
+               pack_alloc_over_result = c(allocated(exprs$pack_integer),
+                                          allocated(exprs$pack_double)) / result,
+               row.names = NULL)
+}))
+
 # Scaling: pack_peaks() and split_peaks() on 1,000 to 10,000,000 spectra of
 # 0 to 20 peaks, the smaller sets being the first spectra of the largest,
 # against their floors. A first call starts from a freshly collected heap;
@@ -263,13 +292,42 @@ scaling <- do.call(rbind, lapply(sizes, function(n) {
         split_peaks = function() split_peaks(flat$mz, flat$intensity, lengths),
         floor_split = function() floor_split(flat$mz, flat$intensity, lengths)), rounds))
 }))
+# Back to back on a lean heap: in a process of its own that holds only the
+# columns and the previous result, as a script that reads a file and splits
+# it does, three calls of split_peaks() (or of its floor) after a first one.
+lean_script <- tempfile(fileext = ".R")
+writeLines(c(
+    "suppressPackageStartupMessages(library(Velkora))",
+    sprintf("dyn.load('%s')", normalizePath(file.path("bench", paste0("floor", .Platform$dynlib.ext)))),
+    "args <- commandArgs(TRUE); n <- as.numeric(args[1])",
+    "set.seed(2026); lengths <- sample(0:20, n, replace = TRUE)",
+    "mz <- runif(sum(lengths)); intensity <- rexp(sum(lengths))",
+    "f <- if (args[2] == 'split_peaks') function() split_peaks(mz, intensity, lengths) else",
+    "    function() .Call('floor_split', mz, intensity, lengths, list(NULL, c('mz', 'intensity')), PACKAGE = 'floor')",
+    "value <- f()",
+    "before <- gc.time()[[1]]; started <- proc.time()[[3]]",
+    "for (i in 1:3) value <- f()",
+    "cat((proc.time()[[3]] - started) / 3, (gc.time()[[1]] - before) / 3, '\\n')"), lean_script)
+lean <- do.call(rbind, lapply(sizes[sizes >= 1e4 & sizes <= 1e6], function(n) {
+    do.call(rbind, lapply(c("split_peaks", "floor_split"), function(f) {
+        out <- system2(file.path(R.home("bin"), "Rscript"), c(lean_script, format(n, scientific = FALSE), f),
+                       stdout = TRUE, env = paste0("R_LIBS=", paste(.libPaths(), collapse = ":")))
+        t <- as.numeric(strsplit(trimws(out[length(out)]), " +")[[1]])
+        data.frame(spectra = n, routine = f, call = "back to back, lean heap", seconds = t[1],
+                   gc_share = t[2] / t[1])
+    }))
+}))
+scaling <- rbind(scaling, lean)
 floor_of <- c(pack_peaks = "floor_pack", split_peaks = "floor_split")
 scaling$ns_per_spectrum <- 1e9 * scaling$seconds / scaling$spectra
 scaling$ratio_to_floor <- NA_real_
 for (f in names(floor_of)) {
-    ours <- scaling$routine == f
-    theirs <- scaling$routine == floor_of[[f]]
-    scaling$ratio_to_floor[ours] <- scaling$seconds[ours] / scaling$seconds[theirs]
+    for (call in unique(scaling$call)) {
+        ours <- scaling$routine == f & scaling$call == call
+        theirs <- scaling$routine == floor_of[[f]] & scaling$call == call
+        if (any(ours) && sum(theirs) == sum(ours))
+            scaling$ratio_to_floor[ours] <- scaling$seconds[ours] / scaling$seconds[theirs]
+    }
 }
 
 png(file.path(out, "scaling.png"), width = 1000, height = 450, res = 100)
@@ -279,6 +337,7 @@ colours <- c("black", "grey55", "firebrick", "salmon")
 dashes <- ifelse(startsWith(routines, "floor"), 2, 1)
 for (call in c("first", "back to back")) {
     d <- scaling[scaling$call == call, ]
+    d <- d[order(d$routine, d$spectra), ]
     # headroom above the lines for the legend
     plot(range(scaling$spectra), range(scaling$ns_per_spectrum) * c(1, 6), type = "n",
          log = "xy", xlab = "spectra (0 to 20 peaks each)", ylab = "ns per spectrum",
@@ -348,13 +407,25 @@ lines <- c("# Benchmark results", "",
            "memory that an earlier vector freed and that is already in place, and then neither",
            "the floor nor the advice meets fresh pages.", "",
            fmt(pages), "",
+           "## Integer input", "",
+           "Intensities as integers (counts), against the same values as doubles, in the same",
+           "rounds: `pack_peaks()` against `.mapply(cbind)`, the fastest base R idiom above.",
+           "`pack_peaks()` converts each integer vector to doubles as `as.double()` does, into a",
+           "temporary copy that it then copies into the matrix; `cbind()` converts as it copies.",
+           "`pack_alloc_over_result` is bench's `mem_alloc` over `object.size()` of the result:",
+           "the temporary copies are half as much again as the result. On a few long spectra the",
+           "extra pass is what packing costs over `cbind()`; on many spectra it is lost among",
+           "what base R spends per spectrum.", "",
+           fmt(integers), "",
            "## Scaling", "",
            "`pack_peaks()` and `split_peaks()` (with `lengths`) on 1,000 to 10,000,000 spectra",
            "of 0 to 20 peaks, against their floors. A first call starts from a freshly",
            "collected heap (median of 7 runs, 3 from a million spectra, 1 at ten million);",
            "calls back to back are three in a row on a heap grown by one call before them,",
            "each result kept until the next one replaces it, with no collection in between,",
-           "as a user's loop makes them. `gc_share` is the time in R's collector",
+           "as a user's loop makes them. Back to back on a lean heap is three calls after a",
+           "first one in a process of its own that holds only the columns and the previous",
+           "result (up to a million spectra). `gc_share` is the time in R's collector",
            "(`gc.time()`) over the time. Flat lines mean the cost grows linearly with the",
            "number of spectra.", "",
            "![scaling](scaling.png)", "",
@@ -364,3 +435,4 @@ writeLines(lines, file.path(out, "RESULTS.md"))
 print(results[-1], digits = 3)
 print(field[-1], digits = 3)
 print(packing[-1], digits = 3)
+print(integers, digits = 3)

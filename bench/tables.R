@@ -73,19 +73,32 @@ measure <- function(name, w, rounds, alt_rounds) {
             quote(data.table::rbindlist(lapply(peaks, function(x)
                 list(mz = x[, 1], intensity = x[, 2])), idcol = "spectrum"))),
         quote(peak_table(peaks)), table_check, quote(floor_table(peaks)))
-    back <- function(label, rows) {
+    # back from a table whose ids are of the given kind ("factor",
+    # "integer" or "text"), rows sorted or shuffled
+    back <- function(kind, label, rows) {
+        rows$spectrum <- switch(kind, factor = rows$spectrum, integer = as.integer(rows$spectrum),
+                                text = sprintf("s%07d", as.integer(rows$spectrum)))
         env$rows <- rows
-        compare(sprintf("back, %s ids: split_peaks(table)", label), list(
-            "base: split(), Map(cbind)" = quote(Map(cbind_peaks, split(rows$mz, rows$spectrum),
-                                                    split(rows$intensity, rows$spectrum))),
-            "Velkora: split_peaks(lengths =), ids sorted" = if (label == "sorted")
+        env$ids <- rows$spectrum
+        compare(sprintf("back, %s ids %s: split_peaks(table)", kind, label), list(
+            # base R is several times behind on every kind of id: measured
+            # on factors, as split() makes one of any other
+            "base: split(), Map(cbind)" = if (kind == "factor")
+                quote(Map(cbind_peaks, split(rows$mz, ids), split(rows$intensity, ids))),
+            "Velkora: split_peaks(lengths =), ids sorted" = if (label == "sorted" && kind == "factor")
                 quote(split_peaks(flat$mz, flat$intensity, setNames(flat$lengths, seq_along(peaks)))),
             "vctrs: vec_split(cbind())" = if (has("vctrs"))
-                quote(as.list(vctrs::vec_split(cbind_peaks(rows$mz, rows$intensity), rows$spectrum)$val)),
+                quote(as.list(vctrs::vec_split(cbind_peaks(rows$mz, rows$intensity), ids)$val)),
             "collapse: rsplit(cbind())" = if (has("collapse"))
-                quote(collapse::rsplit(cbind_peaks(rows$mz, rows$intensity), rows$spectrum)),
+                quote(collapse::rsplit(cbind_peaks(rows$mz, rows$intensity), ids)),
+            "collapse: GRP(), gsplit() x2, .mapply(cbind)" = if (has("collapse")) quote({
+                g <- collapse::GRP(ids)
+                setNames(.mapply(cbind_peaks, list(collapse::gsplit(rows$mz, g),
+                                                   collapse::gsplit(rows$intensity, g)), NULL),
+                         as.character(g$groups[[1L]]))
+            }),
             # about 0.2 ms a group: minutes for a million spectra
-            "data.table: split(by =)" = if (has("data.table") && length(peaks) <= 1e5)
+            "data.table: split(by =)" = if (has("data.table") && length(peaks) <= 5e4)
                 quote(split(data.table::as.data.table(rows), by = "spectrum", keep.by = FALSE))),
             # the peers keep the rows' order, and so does this, without
             # looking at it; sorted ids pay for the look
@@ -93,22 +106,37 @@ measure <- function(name, w, rounds, alt_rounds) {
             split_check,
             quote(floor_split(flat$mz, flat$intensity, flat$lengths)))
     }
-    rbind(to_table, back("sorted", table), back("shuffled", mixed))
+    kinds <- strsplit(Sys.getenv("BENCH_IDS", "factor integer text"), " ")[[1]]
+    do.call(rbind, c(list(to_table), lapply(kinds, function(kind)
+        rbind(back(kind, "sorted", table), back(kind, "shuffled", mixed)))))
 }
 
 peers <- c("vctrs", "collapse", "data.table")
 versions <- vapply(peers[vapply(peers, has, NA)], function(p) as.character(packageVersion(p)), "")
+# peak counts as picking gives them: most spectra near the median, a long
+# tail of large ones
+lognormal <- function(n) pmax(1L, as.integer(rlnorm(n, log(120), 0.8)))
 set.seed(2027)
-field <- rbind(
-    measure("typical: 50,000 spectra of 50-500 peaks", workload(n_of(5e4), 50:500), 5L, 3L),
-    measure("many small: 1,000,000 spectra of 0-20 peaks", workload(n_of(1e6), 0:20), 3L, 2L),
-    measure("few huge: 10 spectra of 2,000,000 peaks", workload(10L, n_of(2e6)), 5L, 3L))
+workloads <- list(
+    typical = quote(measure("typical: 50,000 spectra of 50-500 peaks", workload(n_of(5e4), 50:500), 5L, 2L)),
+    lognormal = quote(measure("lognormal: 100,000 spectra, 164 peaks on average",
+                              workload(n_of(1e5), lognormal(1e6)), 5L, 2L)),
+    small = quote(measure("many small: 1,000,000 spectra of 0-20 peaks", workload(n_of(1e6), 0:20), 3L, 2L)),
+    huge = quote(measure("few huge: 10 spectra of 2,000,000 peaks", workload(10L, n_of(2e6)), 5L, 3L)))
+# BENCH_WORKLOADS="lognormal huge" runs only those
+chosen <- strsplit(Sys.getenv("BENCH_WORKLOADS", paste(names(workloads), collapse = " ")), " ")[[1]]
+field <- do.call(rbind, lapply(workloads[chosen], eval))
 summary <- do.call(rbind, lapply(split(field, list(field$workload, field$job), drop = TRUE), function(d) {
     peers_only <- d[d$alternative != "floor" & !startsWith(d$alternative, "Velkora"), ]
     best <- peers_only[which.min(peers_only$ms), ]
+    # the targets are set against the peers whose result is Velkora's
+    same <- peers_only[peers_only$result == "identical" & !startsWith(peers_only$alternative, "base"), ]
+    same <- same[which.min(same$ms), ]
     data.frame(workload = d$workload[1], job = d$job[1], velkora_ms = d$velkora_ms[1],
                best_alternative = best$alternative, best_ms = best$ms,
                speedup_vs_best = best$times_velkora,
+               best_identical_peer = c(same$alternative, "")[1],
+               speedup_vs_identical_peer = c(same$times_velkora, NA)[1],
                ratio_to_floor = 1 / d$times_velkora[d$alternative == "floor"],
                row.names = NULL)
 }))
@@ -123,13 +151,17 @@ writeLines(c("# Peak tables: benchmark results", "",
              "Medians of single runs from a freshly collected heap, the expressions taking turns.",
              "To a table, the floor fills the three columns (spectrum codes and both values by",
              "block copies) and nothing more; back, it is bench/run.R's splitting floor on the",
-             "sorted columns. Shuffled ids are the rows of the table in random order.",
+             "sorted columns. Shuffled ids are the rows of the table in random order. Ids are",
+             "the table's factor, its codes as integers, or text (`\"s0000001\"`, ...); base R's",
+             "`split()` is timed on the factor only, since it makes one of other ids first.",
              "`ratio_to_floor` is Velkora's time over the floor's; `speedup_vs_best` the fastest",
-             "alternative's time over Velkora's. Each alternative's result is checked",
+             "alternative's time over Velkora's, and `speedup_vs_identical_peer` that of the",
+             "fastest of vctrs, collapse and data.table whose result is identical to",
+             "Velkora's. Each alternative's result is checked",
              "`identical()` to Velkora's, or how it differs is stated; `vctrs::vec_split()` puts",
              "the spectra in the order in which their first peaks come, which for shuffled ids",
              "is not the order of the levels. `data.table`'s `split(by =)` takes about 0.2 ms a",
-             "spectrum, minutes on many small, where it is left out.", "",
+             "spectrum, minutes on many small: it is timed only up to 50,000 spectra.", "",
              "## Velkora against the best of the field", "", fmt(summary), "",
              "## Every alternative", "", fmt(field[names(field) != "velkora_ms"])),
            file.path(out, "TABLES.md"))
