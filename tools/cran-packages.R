@@ -8,10 +8,14 @@ lib <- args[1]
 repos <- args[2]
 wanted <- args[-(1:2)]
 .libPaths(c(lib, .libPaths()))
-minimum <- c(vctrs = "0.6.0")
+# vctrs for split_peaks(); the benchmarks' peers as CRAN has had them for
+# a while, since Debian's can be years older
+minimum <- c(vctrs = "0.6.0", collapse = "2.0.0", data.table = "1.15.0")
+# read from the libraries, not loaded, so that a package installed here
+# is seen though an older one was looked at before
 have <- function(pkg) {
-    found <- suppressWarnings(requireNamespace(pkg, lib.loc = .libPaths(), quietly = TRUE))
-    found && (is.na(minimum[pkg]) || packageVersion(pkg) >= minimum[pkg])
+    length(find.package(pkg, lib.loc = .libPaths(), quiet = TRUE)) > 0L &&
+        (is.na(minimum[pkg]) || packageVersion(pkg, lib.loc = .libPaths()) >= minimum[pkg])
 }
 missing <- wanted[!vapply(wanted, have, NA)]
 if (length(missing)) {
@@ -26,4 +30,5 @@ if (length(missing)) {
 }
 for (pkg in wanted)
     cat(sprintf("%-12s %s\n", pkg,
-                if (have(pkg)) as.character(packageVersion(pkg)) else "not available"))
+                if (have(pkg)) as.character(packageVersion(pkg, lib.loc = .libPaths()))
+                else "not available"))
