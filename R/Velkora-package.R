@@ -1,8 +1,8 @@
 #' Velkora: fast conversion of mass spectrometry peak data
 #'
 #' Converts the peak data of mass spectra between the four shapes in which
-#' R code keeps it, in compiled code and several times faster than the base
-#' R idioms for the same jobs.
+#' R code keeps it, in compiled code and, on many spectra, several times
+#' faster than the base R idioms for the same jobs.
 #'
 #' @details
 #' The four shapes are:

@@ -13,7 +13,9 @@
 #' `NA` to `NA`), character strings that do not read as numbers to `NA` with
 #' R's warning, and factors to their integer codes, not their labels. Such a
 #' conversion makes a temporary double copy of each vector, so integer
-#' input costs more than double input. A `bit64::integer64` vector, whose
+#' input costs more than double input: on a few long spectra with integer
+#' intensities, as profile spectra often have them, `pack_peaks()` takes
+#' about as long as `cbind()`, which converts as it copies. A `bit64::integer64` vector, whose
 #' bits are no doubles, is refused: convert it with `as.double()`.
 #'
 #' A list of MALDIquant's `MassPeaks` or `MassSpectrum` objects, given as

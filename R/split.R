@@ -39,8 +39,13 @@
 #' `interaction(run, table$spectrum, lex.order = TRUE)`.
 #'
 #' @section Speed:
-#' Ids that are already sorted, as they usually are, are counted without
-#' sorting; others are put in order with R's radix sort. When the vctrs
+#' Ids are grouped as [factor()] would group them, without making one: ids
+#' other than a factor are numbered by matching each to their distinct
+#' values, found first among every 16th id, where `factor()` would hash
+#' every id into a table as long as all of them; integer ids over a range
+#' no longer than the columns are their own numbers. Sorted ids keep their
+#' order; others are put in order with R's radix sort, and only the
+#' distinct text ids are sorted in the locale's order. When the vctrs
 #' package (0.6.0 or later) is installed, the columns are cut into spectra
 #' with `vctrs::vec_chop()`, several times faster than base R's [split()],
 #' which is used otherwise: both give identical results, and
@@ -200,7 +205,7 @@ group_ids <- function(by, spectra, call = sys.call(-1L)) {
     if (inherits(by, "integer64"))
         by <- factor(by, levels = as.character(sort(unique(by))))
     if (!is.factor(by)) {
-        grouping <- sorted_runs(by)
+        grouping <- numbered_ids(by)
         if (!is.null(grouping))
             return(grouping[c("lengths", "order")])
         by <- as.factor(by)
@@ -214,7 +219,7 @@ group_ids <- function(by, spectra, call = sys.call(-1L)) {
 # Ids matched to the spectra the caller names, in the caller's order.
 ids_among <- function(by, spectra, call) {
     refuse_spectra(spectra, call)
-    grouping <- if (!is.factor(by)) sorted_runs(by)
+    grouping <- if (!is.factor(by)) numbered_ids(by)
     if (!is.null(grouping)) {
         # each distinct id matched once, not each peak
         at <- match(grouping$values, spectra)
@@ -251,13 +256,13 @@ coded <- function(lengths, codes) {
 # factor() hashes every id into a table as long as the ids, each probe a
 # miss in memory, where here the distinct ids are found among every 16th
 # (and among those that these miss), and every id is matched in that
-# small table. Integers over a range not much longer than themselves are
-# their own codes. Gives the counts named as factor() names its levels,
+# small table. Integers over a range no longer than the ids are their own
+# codes. Gives the counts named as factor() names its levels,
 # the order that puts the peaks in that order (NULL when they are in it),
 # the distinct ids, and where each one's run starts in that order; NULL
 # for ids of other types, and for distinct values that factor() would
 # print alike (doubles equal to 15 digits), which are left to it.
-sorted_runs <- function(by) {
+numbered_ids <- function(by) {
     if (!typeof(by) %in% c("logical", "integer", "double", "character"))
         return(NULL)
     n <- length(by)

@@ -40,7 +40,9 @@ sign or finiteness. Vectors that are not double are converted as
 \code{NA} to \code{NA}), character strings that do not read as numbers to \code{NA} with
 R's warning, and factors to their integer codes, not their labels. Such a
 conversion makes a temporary double copy of each vector, so integer
-input costs more than double input. A \code{bit64::integer64} vector, whose
+input costs more than double input: on a few long spectra with integer
+intensities, as profile spectra often have them, \code{pack_peaks()} takes
+about as long as \code{cbind()}, which converts as it copies. A \code{bit64::integer64} vector, whose
 bits are no doubles, is refused: convert it with \code{as.double()}.
 
 A list of MALDIquant's \code{MassPeaks} or \code{MassSpectrum} objects, given as

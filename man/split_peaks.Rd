@@ -105,8 +105,13 @@ ids unique before binding, for example with
 
 \section{Speed}{
 
-Ids that are already sorted, as they usually are, are counted without
-sorting; others are put in order with R's radix sort. When the vctrs
+Ids are grouped as \code{\link[=factor]{factor()}} would group them, without making one: ids
+other than a factor are numbered by matching each to their distinct
+values, found first among every 16th id, where \code{factor()} would hash
+every id into a table as long as all of them; integer ids over a range
+no longer than the columns are their own numbers. Sorted ids keep their
+order; others are put in order with R's radix sort, and only the
+distinct text ids are sorted in the locale's order. When the vctrs
 package (0.6.0 or later) is installed, the columns are cut into spectra
 with \code{vctrs::vec_chop()}, several times faster than base R's \code{\link[=split]{split()}},
 which is used otherwise: both give identical results, and
