@@ -284,13 +284,16 @@ numbered_ids <- function(by) {
             seen <- c(seen, more)
         }
         # codes renumbered in the order of the levels: text in the locale's
-        # order, as factor() sorts it, unless two distinct ids collate
-        # alike, which factor() puts in the order they first come
-        levels <- if (is.character(seen)) order(seen) else order(seen, method = "radix")
+        # order, as factor() sorts it, which is often the bytes' order and
+        # then costs only a look; unless two distinct ids collate alike,
+        # which factor() puts in the order they first come
+        levels <- order(seen, method = "radix")
+        if (is.character(seen) && is.unsorted(seen[levels], strictly = TRUE)) {
+            levels <- order(seen)
+            if (is.unsorted(seen[levels], strictly = TRUE))
+                return(NULL)
+        }
         span <- length(seen)
-        if (is.character(seen) && span > 1L &&
-            !all(seen[levels[-1L]] > seen[levels[-span]]))
-            return(NULL)
         codes <- match(seq_len(span), levels)[codes]
     }
     counts <- tabulate(codes, span)
@@ -337,20 +340,22 @@ coded_factor <- function(codes, levels) {
 }
 
 # A function that cuts a flat column into spectra, taking its rows in
-# `order`. When that is only the order of the spectra (`by_rows`), split()
-# goes through the column once for a few spectra, writing to each in turn;
-# for many, its writes jump about memory, and gathering the column in
-# spectrum order first, then cutting it, is faster.
+# `order`. Without vctrs, when that is only the order of the spectra
+# (`by_rows`), split() goes through the column once for a few spectra,
+# writing to each in turn; for many, its writes jump about memory, and
+# gathering the column in spectrum order first, then cutting it, is
+# faster.
 ids_chopper <- function(lengths, order, codes, mz, intensity, by_rows) {
-    if (by_rows && !is.null(codes) && length(lengths) <= 1024L) {
-        spectrum <- coded_factor(codes, seq_along(lengths))
-        return(function(x) if (!is.null(x)) split(x, spectrum))
-    }
     # vctrs gathers each spectrum's rows straight into its vector, sparing
-    # a gathered copy of the column
+    # a gathered copy of the column, and faster than split() however few
+    # the spectra
     if (chops_with_vctrs(lengths, mz, intensity)) {
         rows <- vctrs::vec_chop(order, sizes = as.integer(lengths))
         return(function(x) if (!is.null(x)) vctrs::vec_chop(x, indices = rows))
+    }
+    if (by_rows && !is.null(codes) && length(lengths) <= 1024L) {
+        spectrum <- coded_factor(codes, seq_along(lengths))
+        return(function(x) if (!is.null(x)) split(x, spectrum))
     }
     cut <- column_chopper(lengths, mz, intensity)
     function(x) if (!is.null(x)) cut(x[order])
