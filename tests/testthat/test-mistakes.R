@@ -103,6 +103,7 @@ test_that("news() shows the changes of this version", {
     db <- utils::news(package = "Velkora")
     version <- as.character(packageVersion("Velkora"))
     expect_true(all(c(version, "0.1.0") %in% db$Version))
+    # the entry is read as text, not lost to a heading that news() missed
     expect_match(paste(db$Text[db$Version == version], collapse = " "),
-                 "sort_mz", fixed = TRUE)
+                 "split_peaks()", fixed = TRUE)
 })
