@@ -3,6 +3,7 @@
 # as a user's list of results does, for a few sizes of result. Run from the
 # project root after `make bench` has built the floor:
 #   R_LIBS=.lib:.lib-cran Rscript bench/hugepages.R
+# Writes bench/HUGEPAGES.md.
 suppressPackageStartupMessages(library(Velkora))
 source(file.path("bench", "common.R"))
 settings <- vapply(c("enabled", "defrag"), function(f) {
@@ -31,3 +32,13 @@ rows <- lapply(seq_len(nrow(cases)), function(i) {
 result <- do.call(rbind, rows)
 cat(sprintf("transparent huge pages: enabled %s; defrag %s\n", settings[1], settings[2]))
 print(result, digits = 3)
+cpu <- grep("^model name", readLines("/proc/cpuinfo"), value = TRUE)[1]
+writeLines(c("# The huge-page advice with many results alive", "",
+             sprintf("Made by `bench/hugepages.R` on %s: %d cores, %s; %s.", format(Sys.Date()),
+                     parallel::detectCores(), sub(".*: ", "", cpu), R.version.string),
+             sprintf("Transparent huge pages: enabled `%s`; defrag `%s`.", settings[1], settings[2]), "",
+             "The floor's copy of one column into a new vector, without and with the advice that",
+             "the routines give for results of 4 MiB or more, in a loop that keeps the last",
+             "`alive` results, as a list of results does. Milliseconds a call, the median of three",
+             "rounds in which the two take turns.", "",
+             fmt(result)), file.path(out, "HUGEPAGES.md"))
