@@ -145,6 +145,7 @@ bench: install
 	cd bench && $(R) CMD SHLIB -o floor.so floor.c >/dev/null
 	$(RLIBS) $(RSCRIPT) bench/run.R
 	$(RLIBS) $(RSCRIPT) bench/tables.R
+	$(RLIBS) $(RSCRIPT) bench/hugepages.R
 	@$(RLIBS) $(RSCRIPT) -e 'quit(status = !requireNamespace("MALDIquant", quietly = TRUE))' 2>/dev/null || \
 	  { echo "MALDIquant is not installed: bench/maldiquant.R left out"; exit 0; }; \
 	  $(RLIBS) $(RSCRIPT) bench/maldiquant.R

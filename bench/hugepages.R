@@ -1,9 +1,7 @@
 # The huge-page advice with many results alive: the floor's column copy,
 # with and without the advice, in loops that keep the last `alive` results,
-# as a user's list of results does, for a few sizes of result. Run from the
-# project root after `make bench` has built the floor:
-#   R_LIBS=.lib:.lib-cran Rscript bench/hugepages.R
-# Writes bench/HUGEPAGES.md.
+# as a user's list of results does, for a few sizes of result. Part of
+# `make bench`, which builds the floor first; writes bench/HUGEPAGES.md.
 suppressPackageStartupMessages(library(Velkora))
 source(file.path("bench", "common.R"))
 settings <- vapply(c("enabled", "defrag"), function(f) {
