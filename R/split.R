@@ -270,10 +270,17 @@ numbered_ids <- function(by) {
         return(list(lengths = structure(integer(), names = character()), order = NULL,
                     values = by, starts = integer()))
     keys <- if (is.object(by)) unclass(by) else by
-    first <- if (is.integer(keys)) min(keys)
-    span <- if (!is.null(first)) as.double(max(keys)) - first + 1
-    if (!is.null(span) && first > -.Machine$integer.max && span <= n) {
-        codes <- keys - (first - 1L)
+    # sorted ids have their codes in order too, and their ends are their
+    # least and greatest
+    sorted <- !is.unsorted(by)
+    compact <- FALSE
+    if (is.integer(keys)) {
+        first <- if (sorted) keys[1L] else min(keys)
+        span <- as.double(if (sorted) keys[n] else max(keys)) - first + 1
+        compact <- first > -.Machine$integer.max && span <= n
+    }
+    if (compact) {
+        codes <- if (first == 1L) keys else keys - (first - 1L)
     } else {
         seen <- unique(keys[seq.int(1L, n, by = 16L)])
         codes <- match(keys, seen)
@@ -298,10 +305,9 @@ numbered_ids <- function(by) {
     }
     counts <- tabulate(codes, span)
     lengths <- counts[counts > 0L]
-    # sorted ids have their codes in order too; radix is stable: the peaks
-    # of a spectrum keep their rows' order
-    order <- if (is.unsorted(by)) order(codes, method = "radix")
-    starts <- cumsum(c(1L, lengths))[seq_along(lengths)]
+    # radix is stable: the peaks of a spectrum keep their rows' order
+    order <- if (!sorted) order(codes, method = "radix")
+    starts <- run_starts(lengths)
     values <- by[if (is.null(order)) starts else order[starts]]
     names(lengths) <- as.character(values)
     if (!anyDuplicated(names(lengths)))
@@ -318,8 +324,11 @@ reordered <- function(grouping, runs) {
     if (!is.null(grouping$order))
         order <- grouping$order[order]
     list(lengths = lengths, order = order, values = grouping$values[runs],
-         starts = cumsum(c(1L, lengths))[seq_along(lengths)])
+         starts = run_starts(lengths))
 }
+
+# Where each run of the given lengths starts, the runs end to end.
+run_starts <- function(lengths) cumsum(c(1L, lengths))[seq_along(lengths)]
 
 # A function that cuts a flat column into one vector per spectrum, NULL
 # staying NULL. vctrs cuts without building a grouping factor.
