@@ -295,15 +295,16 @@ scaling <- do.call(rbind, lapply(sizes, function(n) {
 # Back to back on a lean heap: in a process of its own that holds only the
 # columns and the previous result, as a script that reads a file and splits
 # it does, three calls of split_peaks() (or of its floor) after a first one.
+# It runs in the project root, as this script does.
 lean_script <- tempfile(fileext = ".R")
 writeLines(c(
     "suppressPackageStartupMessages(library(Velkora))",
-    sprintf("dyn.load('%s')", normalizePath(file.path("bench", paste0("floor", .Platform$dynlib.ext)))),
+    "source(file.path('bench', 'common.R'))",
     "args <- commandArgs(TRUE); n <- as.numeric(args[1])",
     "set.seed(2026); lengths <- sample(0:20, n, replace = TRUE)",
     "mz <- runif(sum(lengths)); intensity <- rexp(sum(lengths))",
     "f <- if (args[2] == 'split_peaks') function() split_peaks(mz, intensity, lengths) else",
-    "    function() .Call('floor_split', mz, intensity, lengths, list(NULL, c('mz', 'intensity')), PACKAGE = 'floor')",
+    "    function() floor_split(mz, intensity, lengths)",
     "value <- f()",
     "before <- gc.time()[[1]]; started <- proc.time()[[3]]",
     "for (i in 1:3) value <- f()",
