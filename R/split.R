@@ -39,13 +39,14 @@
 #' `interaction(run, table$spectrum, lex.order = TRUE)`.
 #'
 #' @section Speed:
-#' Ids are grouped as [factor()] would group them, without making one: ids
-#' other than a factor are numbered by matching each to their distinct
+#' Ids are grouped as [factor()] would group them, without making one.
+#' Sorted ids are cut where each distinct id first comes. Other ids that
+#' are not a factor are numbered by matching each to their distinct
 #' values, found first among every 16th id, where `factor()` would hash
 #' every id into a table as long as all of them; integer ids over a range
-#' no longer than the columns are their own numbers. Sorted ids keep their
-#' order; others are put in order with R's radix sort, and only the
-#' distinct text ids are sorted in the locale's order. When the vctrs
+#' no longer than the columns are their own numbers. They are then put in
+#' order with R's radix sort, and only the distinct text ids are sorted in
+#' the locale's order. When the vctrs
 #' package (0.6.0 or later) is installed, the columns are cut into spectra
 #' with `vctrs::vec_chop()`, several times faster than base R's [split()],
 #' which is used otherwise: both give identical results, and
@@ -257,7 +258,8 @@ coded <- function(lengths, codes) {
 # miss in memory, where here the distinct ids are found among every 16th
 # (and among those that these miss), and every id is matched in that
 # small table. Integers over a range no longer than the ids are their own
-# codes. Gives the counts named as factor() names its levels,
+# codes, and sorted ids need none: each distinct id is a run. Gives the
+# counts named as factor() names its levels,
 # the order that puts the peaks in that order (NULL when they are in it),
 # the distinct ids, and where each one's run starts in that order; NULL
 # for ids of other types, and for distinct values that factor() would
@@ -278,6 +280,17 @@ numbered_ids <- function(by) {
         first <- if (sorted) keys[1L] else min(keys)
         span <- as.double(if (sorted) keys[n] else max(keys)) - first + 1
         compact <- first > -.Machine$integer.max && span <= n
+    }
+    if (sorted && !compact) {
+        # each run starts where its id first comes; text is in the locale's
+        # order, which is that of the levels unless two distinct ids
+        # collate alike, and then factor() puts them as they first come
+        starts <- which(!duplicated(keys))
+        values <- by[starts]
+        if (is.character(values) && is.unsorted(values, strictly = TRUE))
+            return(NULL)
+        lengths <- diff(c(starts, n + 1L))
+        return(named_runs(lengths, NULL, values, starts))
     }
     if (compact) {
         codes <- if (first == 1L) keys else keys - (first - 1L)
@@ -308,7 +321,11 @@ numbered_ids <- function(by) {
     # radix is stable: the peaks of a spectrum keep their rows' order
     order <- if (!sorted) order(codes, method = "radix")
     starts <- run_starts(lengths)
-    values <- by[if (is.null(order)) starts else order[starts]]
+    named_runs(lengths, order, by[if (is.null(order)) starts else order[starts]], starts)
+}
+# A grouping, its counts named by its distinct values; NULL when two of
+# them print alike.
+named_runs <- function(lengths, order, values, starts) {
     names(lengths) <- as.character(values)
     if (!anyDuplicated(names(lengths)))
         list(lengths = lengths, order = order, values = values, starts = starts)

@@ -105,13 +105,14 @@ ids unique before binding, for example with
 
 \section{Speed}{
 
-Ids are grouped as \code{\link[=factor]{factor()}} would group them, without making one: ids
-other than a factor are numbered by matching each to their distinct
+Ids are grouped as \code{\link[=factor]{factor()}} would group them, without making one.
+Sorted ids are cut where each distinct id first comes. Other ids that
+are not a factor are numbered by matching each to their distinct
 values, found first among every 16th id, where \code{factor()} would hash
 every id into a table as long as all of them; integer ids over a range
-no longer than the columns are their own numbers. Sorted ids keep their
-order; others are put in order with R's radix sort, and only the
-distinct text ids are sorted in the locale's order. When the vctrs
+no longer than the columns are their own numbers. They are then put in
+order with R's radix sort, and only the distinct text ids are sorted in
+the locale's order. When the vctrs
 package (0.6.0 or later) is installed, the columns are cut into spectra
 with \code{vctrs::vec_chop()}, several times faster than base R's \code{\link[=split]{split()}},
 which is used otherwise: both give identical results, and

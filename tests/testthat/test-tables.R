@@ -67,6 +67,10 @@ test_that("ids of every kind are grouped as factor() groups them", {
     collate <- suppressWarnings(Sys.setlocale("LC_COLLATE", "en_US.UTF-8"))
     skip_if(!nzchar(collate), "no en_US.UTF-8 locale to collate text in")
     on.exit(Sys.setlocale("LC_COLLATE", "C.UTF-8"), add = TRUE)
+    # with ICU where R has it, as R collates outside the tests; each
+    # expectation sets the locale back, which leaves ICU for strcoll()
+    by_icu <- function() if (capabilities("ICU")) icuSetCollate(locale = "en_US")
+    by_icu()
     set.seed(18)
     # the last two are one letter, composed and decomposed, which collate
     # alike and which factor() puts in the order they first come
@@ -79,6 +83,11 @@ test_that("ids of every kind are grouped as factor() groups them", {
         negative = sample(-40:-1, 300, TRUE),
         text = sample(words, 300, TRUE),
         text_sorted = sort(sample(words, 300, TRUE)),
+        text_sorted_no_ties = sort(sample(words[1:10], 300, TRUE)),
+        # in order as the locale sees it, but the two letters take turns
+        text_sorted_ties = c(rep("a", 20), rep(words[11:12], 150), rep("z", 20)),
+        sorted_far_apart = sort(sample(c(-2e9L, -5L, 0L, 7L, 1e9L), 300, TRUE)),
+        sorted_doubles = sort(sample(c(-0, 0, 1.5, 0.1 + 0.2, 0.3), 300, TRUE)),
         sorted_but_one = replace(rep(1:30, each = 10), 150, 3L),
         text_sorted_but_one = replace(sprintf("s%02d", rep(1:30, each = 10)), 7, "s30"),
         signed_zeros = sample(c(-0, 0, 1.5, -1.5), 300, TRUE),
@@ -92,6 +101,7 @@ test_that("ids of every kind are grouped as factor() groups them", {
         print_alike = sample(c(0.1 + 0.2, 0.3, 2), 300, TRUE)[near[1:5]]
     )
     for (name in names(cases)) {
+        by_icu()
         by <- cases[[name]]
         mz <- as.double(seq_along(by))
         intensity <- rev(mz)
