@@ -323,6 +323,7 @@ numbered_ids <- function(by) {
     starts <- run_starts(lengths)
     named_runs(lengths, order, by[if (is.null(order)) starts else order[starts]], starts)
 }
+
 # A grouping, its counts named by its distinct values; NULL when two of
 # them print alike.
 named_runs <- function(lengths, order, values, starts) {
