@@ -75,6 +75,12 @@ identical_check <- function(value, reference) {
     else sprintf("DIFFERENT in %d elements", sum(!mapply(identical, value, reference)))
 }
 
+# The machine the results were made on, as their files name it.
+machine <- function() {
+    cpu <- grep("^model name", readLines("/proc/cpuinfo"), value = TRUE)[1]
+    sprintf("%d cores, %s", parallel::detectCores(), sub(".*: ", "", cpu))
+}
+
 # A data frame as a Markdown table.
 fmt <- function(df) {
     num <- vapply(df, is.numeric, NA)

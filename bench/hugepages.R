@@ -30,10 +30,9 @@ rows <- lapply(seq_len(nrow(cases)), function(i) {
 result <- do.call(rbind, rows)
 cat(sprintf("transparent huge pages: enabled %s; defrag %s\n", settings[1], settings[2]))
 print(result, digits = 3)
-cpu <- grep("^model name", readLines("/proc/cpuinfo"), value = TRUE)[1]
 writeLines(c("# The huge-page advice with many results alive", "",
-             sprintf("Made by `bench/hugepages.R` on %s: %d cores, %s; %s.", format(Sys.Date()),
-                     parallel::detectCores(), sub(".*: ", "", cpu), R.version.string),
+             sprintf("Made by `bench/hugepages.R` on %s: %s; %s.", format(Sys.Date()),
+                     machine(), R.version.string),
              sprintf("Transparent huge pages: enabled `%s`; defrag `%s`.", settings[1], settings[2]), "",
              "The floor's copy of one column into a new vector, without and with the advice that",
              "the routines give for results of 4 MiB or more, in a loop that keeps the last",

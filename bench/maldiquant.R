@@ -43,10 +43,9 @@ field <- rbind(
         "lapply(createMassPeaks())" =
             quote(lapply(peaks, function(m) createMassPeaks(m[, 1], m[, 2])))), 3L))
 
-cpu <- grep("^model name", readLines("/proc/cpuinfo"), value = TRUE)[1]
 writeLines(c("# MALDIquant's objects: benchmark results", "",
-             sprintf("Made by `make bench` on %s: %d cores, %s; %s; MALDIquant %s.", format(Sys.Date()),
-                     parallel::detectCores(), sub(".*: ", "", cpu), R.version.string,
+             sprintf("Made by `make bench` on %s: %s; %s; MALDIquant %s.", format(Sys.Date()),
+                     machine(), R.version.string,
                      packageVersion("MALDIquant")), "",
              sprintf(paste("%s MassPeaks objects, MALDIquant's 16 picked serum spectra repeated",
                            "(%s peaks in all). Medians of single runs from a freshly collected",

@@ -356,12 +356,11 @@ par(op)
 invisible(dev.off())
 
 # Results.
-cpu <- grep("^model name", readLines("/proc/cpuinfo"), value = TRUE)[1]
 compiler <- system2(strsplit(trimws(system2(file.path(R.home("bin"), "R"), c("CMD", "config", "CXX"),
                                             stdout = TRUE)), " ")[[1]][1], "--version", stdout = TRUE)[1]
 lines <- c("# Benchmark results", "",
            sprintf("Made by `make bench` on %s.", format(Sys.Date())), "",
-           sprintf("- machine: %d cores, %s", parallel::detectCores(), sub(".*: ", "", cpu)),
+           paste("- machine:", machine()),
            sprintf("- %s; compiler: %s", R.version.string, compiler),
            sprintf("- peers: %s", if (length(versions))
                paste(names(versions), versions, collapse = ", ") else "none installed"), "",

@@ -143,10 +143,9 @@ summary <- do.call(rbind, lapply(split(field, list(field$workload, field$job), d
 summary <- summary[order(match(summary$workload, unique(field$workload)),
                          match(summary$job, unique(field$job))), ]
 
-cpu <- grep("^model name", readLines("/proc/cpuinfo"), value = TRUE)[1]
 writeLines(c("# Peak tables: benchmark results", "",
-             sprintf("Made by `make bench` on %s: %d cores, %s; %s; peers: %s.", format(Sys.Date()),
-                     parallel::detectCores(), sub(".*: ", "", cpu), R.version.string,
+             sprintf("Made by `make bench` on %s: %s; %s; peers: %s.", format(Sys.Date()),
+                     machine(), R.version.string,
                      paste(names(versions), versions, collapse = ", ")), "",
              "Medians of single runs from a freshly collected heap, the expressions taking turns.",
              "To a table, the floor fills the three columns (spectrum codes and both values by",
