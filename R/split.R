@@ -46,7 +46,9 @@
 #' every id into a table as long as all of them; integer ids over a range
 #' no longer than the columns are their own numbers. They are then put in
 #' order with R's radix sort, and only the distinct text ids are sorted in
-#' the locale's order. When the vctrs
+#' the locale's order. Text ids (in ASCII) of a few rows each, which every
+#' 16th id mostly misses, are put in order by the radix sort directly,
+#' and each is a run of the sorted ids. When the vctrs
 #' package (0.6.0 or later) is installed, the columns are cut into spectra
 #' with `vctrs::vec_chop()`, several times faster than base R's [split()],
 #' which is used otherwise: both give identical results, and
@@ -296,6 +298,13 @@ numbered_ids <- function(by) {
         codes <- if (first == 1L) keys else keys - (first - 1L)
     } else {
         seen <- unique(keys[seq.int(1L, n, by = 16L)])
+        # text of a few rows an id, where the sample misses most ids and
+        # matching them twice costs more than sorting every id
+        if (is.character(keys) && 32 * length(seen) > n && all_ascii(seen)) {
+            grouping <- sorted_text_runs(by, keys)
+            if (!is.null(grouping))
+                return(grouping)
+        }
         codes <- match(keys, seen)
         missed <- which(is.na(codes))
         if (length(missed)) {
@@ -323,6 +332,30 @@ numbered_ids <- function(by) {
     starts <- run_starts(lengths)
     named_runs(lengths, order, by[if (is.null(order)) starts else order[starts]], starts)
 }
+
+# Text ids grouped by sorting them all: R's radix sort puts them in the
+# order of their bytes, stable, so that each distinct id is a run of its
+# rows in their order, and the runs are then put in the locale's order.
+# The sort tells strings apart as distinct objects in R's cache of
+# strings, where factor() takes two encodings of one text as one id; ASCII
+# text has only the one, so other text is left to the caller (NULL), as
+# are ids that collate alike.
+sorted_text_runs <- function(by, keys) {
+    order <- order(keys, method = "radix")
+    sorted <- keys[order]
+    starts <- which(!duplicated(sorted))
+    ids <- sorted[starts]
+    rm(sorted)
+    if (!all_ascii(ids))
+        return(NULL)
+    grouping <- named_runs(diff(c(starts, length(keys) + 1L)), order, by[order[starts]], starts)
+    if (is.null(grouping) || !is.unsorted(ids, strictly = TRUE))
+        return(grouping)
+    levels <- order(ids)
+    if (!is.unsorted(ids[levels], strictly = TRUE))
+        reordered(grouping, levels)
+}
+all_ascii <- function(x) !any(grepl("[^\\x01-\\x7f]", x, perl = TRUE, useBytes = TRUE))
 
 # A grouping, its counts named by its distinct values; NULL when two of
 # them print alike.

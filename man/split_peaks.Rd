@@ -112,7 +112,9 @@ values, found first among every 16th id, where \code{factor()} would hash
 every id into a table as long as all of them; integer ids over a range
 no longer than the columns are their own numbers. They are then put in
 order with R's radix sort, and only the distinct text ids are sorted in
-the locale's order. When the vctrs
+the locale's order. Text ids (in ASCII) of a few rows each, which every
+16th id mostly misses, are put in order by the radix sort directly,
+and each is a run of the sorted ids. When the vctrs
 package (0.6.0 or later) is installed, the columns are cut into spectra
 with \code{vctrs::vec_chop()}, several times faster than base R's \code{\link[=split]{split()}},
 which is used otherwise: both give identical results, and

@@ -90,6 +90,13 @@ test_that("ids of every kind are grouped as factor() groups them", {
         sorted_doubles = sort(sample(c(-0, 0, 1.5, 0.1 + 0.2, 0.3), 300, TRUE)),
         sorted_but_one = replace(rep(1:30, each = 10), 150, 3L),
         text_sorted_but_one = replace(sprintf("s%02d", rep(1:30, each = 10)), 7, "s30"),
+        # a few rows an id, in the bytes' order and in another
+        text_few_rows = sample(sprintf("s%03d", 1:150), 300, TRUE),
+        text_few_rows_cased = sample(sprintf(c("s%03d", "S%03d"), 1:150), 300, TRUE),
+        # ASCII where every 16th id is looked at first, and between them one
+        # letter in two encodings, which factor() takes as one id
+        text_two_encodings = replace(sample(sprintf("s%03d", 1:150), 300, TRUE), c(2, 3, 5, 6),
+                                     c(iconv("\u00e9", "UTF-8", "latin1"), "\u00e9")),
         signed_zeros = sample(c(-0, 0, 1.5, -1.5), 300, TRUE),
         logical = sample(c(TRUE, FALSE), 300, TRUE),
         dates = as.Date("2026-01-01") + sample(c(0, 40, 400), 300, TRUE),
