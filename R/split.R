@@ -312,15 +312,13 @@ numbered_ids <- function(by) {
             codes[missed] <- length(seen) + match(keys[missed], more)
             seen <- c(seen, more)
         }
-        # codes renumbered in the order of the levels: text in the locale's
-        # order, as factor() sorts it, which is often the bytes' order and
-        # then costs only a look; unless two distinct ids collate alike,
-        # which factor() puts in the order they first come
+        # codes renumbered in the order of the levels
         levels <- order(seen, method = "radix")
-        if (is.character(seen) && is.unsorted(seen[levels], strictly = TRUE)) {
-            levels <- order(seen)
-            if (is.unsorted(seen[levels], strictly = TRUE))
+        if (is.character(seen)) {
+            collation <- collated(seen[levels])
+            if (is.null(collation))
                 return(NULL)
+            levels <- levels[collation]
         }
         span <- length(seen)
         codes <- match(seq_len(span), levels)[codes]
@@ -349,13 +347,23 @@ sorted_text_runs <- function(by, keys) {
     if (!all_ascii(ids))
         return(NULL)
     grouping <- named_runs(diff(c(starts, length(keys) + 1L)), order, by[order[starts]], starts)
-    if (is.null(grouping) || !is.unsorted(ids, strictly = TRUE))
-        return(grouping)
-    levels <- order(ids)
-    if (!is.unsorted(ids[levels], strictly = TRUE))
-        reordered(grouping, levels)
+    collation <- collated(ids)
+    if (!is.null(grouping) && !is.null(collation))
+        reordered(grouping, collation)
 }
 all_ascii <- function(x) !any(grepl("[^\\x01-\\x7f]", x, perl = TRUE, useBytes = TRUE))
+
+# The order that puts distinct text, sorted by its bytes, in the locale's
+# order, as factor() sorts its levels: often the bytes' order, which then
+# costs only a look. NULL when two of them collate alike, which factor()
+# puts in the order they first come.
+collated <- function(x) {
+    if (!is.unsorted(x, strictly = TRUE))
+        return(seq_along(x))
+    collation <- order(x)
+    if (!is.unsorted(x[collation], strictly = TRUE))
+        collation
+}
 
 # A grouping, its counts named by its distinct values; NULL when two of
 # them print alike.
