@@ -151,34 +151,40 @@ is_counts <- function(x) {
 }
 
 # Ids of spectra, as split() takes them: an atomic vector or a factor.
-# Raw ids cannot be ordered; a factor made by hand whose codes fall outside
-# its levels would put peaks into the wrong spectra, and is refused as
-# split() refuses it (`counts` are its codes tabulated over its levels,
-# which drops such codes).
+# Raw ids cannot be ordered. integer64 is read through bit64, loaded
+# before anything looks at its values, whose bits are no doubles.
 refuse_ids <- function(by, call = sys.call(-1L)) {
     if (!is.atomic(by) || is.null(by))
         fail(sprintf("'by' must be a vector or a factor, not %s", a_kind_of(by)), call)
     if (is.raw(by))
         fail("'by' must not be raw, which cannot be ordered: convert it with as.integer()", call)
-    # a factor's NA codes are found as its bad codes are, without a pass
-    if (!is.factor(by) && anyNA(by))
-        fail("'by' must not contain NA", call)
     refuse_integer64(by, "by", call)
-}
-refuse_bad_levels <- function(by, counts, call = sys.call(-1L)) {
-    if (sum(counts) == length(by))
-        return(invisible())
-    if (anyNA(by))
+    # a factor's NA codes are found with its bad codes
+    if (!is.factor(by) && has_na(by))
         fail("'by' must not contain NA", call)
-    fail(sprintf("'by' is a factor with bad levels: its codes must lie from 1 to nlevels(by) (%d)",
-                 nlevels(by)), call)
+}
+has_na <- function(x) if (inherits(x, "integer64")) any(is.na(x)) else anyNA(x)
+
+# A factor made by hand whose codes fall outside its levels would put
+# peaks into the wrong spectra, and is refused as split() refuses it.
+refuse_bad_levels <- function(by, call = sys.call(-1L)) {
+    codes <- unclass(by)
+    if (anyNA(codes))
+        fail("'by' must not contain NA", call)
+    if (length(codes) && (min(codes) < 1L || max(codes) > nlevels(by)))
+        fail(sprintf("'by' is a factor with bad levels: its codes must lie from 1 to nlevels(by) (%d)",
+                     nlevels(by)), call)
 }
 
 # The ids of `spectra` name the spectra, each once.
 refuse_spectra <- function(spectra, call = sys.call(-1L)) {
-    if (!is.atomic(spectra) || is.raw(spectra) || anyNA(spectra) || anyDuplicated(spectra))
+    if (!is.atomic(spectra) || is.raw(spectra))
         fail("'spectra' must be a vector of distinct ids without NA", call)
     refuse_integer64(spectra, "spectra", call)
+    repeated <- if (inherits(spectra, "integer64")) anyDuplicated(as.character(spectra))
+                else anyDuplicated(spectra)
+    if (has_na(spectra) || repeated)
+        fail("'spectra' must be a vector of distinct ids without NA", call)
 }
 
 # Counts as long as the columns, and not all ones, are more likely the

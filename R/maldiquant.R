@@ -33,7 +33,7 @@ as_mass_peaks <- function(peaks) {
     lengths <- .Call(C_peak_lengths, peaks)
     mz <- .Call(C_concat_peaks, peaks, 0L)
     intensity <- .Call(C_concat_peaks, peaks, 1L)
-    chop <- column_chopper(lengths, mz, intensity)
+    chop <- cut_by_counts(lengths)$chop
     template <- MALDIquant::createMassPeaks(numeric(), numeric())
     # Slots are attributes; setting them on a copy of a valid object makes
     # the object that createMassPeaks() would, without its checks.

@@ -39,20 +39,15 @@
 #' `interaction(run, table$spectrum, lex.order = TRUE)`.
 #'
 #' @section Speed:
-#' Ids are grouped as [factor()] would group them, without making one.
-#' Sorted ids are cut where each distinct id first comes. Other ids that
-#' are not a factor are numbered by matching each to their distinct
-#' values, found first among every 16th id, where `factor()` would hash
-#' every id into a table as long as all of them; integer ids over a range
-#' no longer than the columns are their own numbers. They are then put in
-#' order with R's radix sort, and only the distinct text ids are sorted in
-#' the locale's order. Text ids (in ASCII) of a few rows each, which every
-#' 16th id mostly misses, are put in order by the radix sort directly,
-#' and each is a run of the sorted ids. When the vctrs
-#' package (0.6.0 or later) is installed, the columns are cut into spectra
-#' with `vctrs::vec_chop()`, several times faster than base R's [split()],
-#' which is used otherwise: both give identical results, and
-#' `options(Velkora.use_vctrs = FALSE)` keeps to `split()`.
+#' When the collapse package (1.9.0 or later) is installed, ids that are
+#' not a factor are grouped by its radix sort, in compiled code, and the
+#' columns are cut into spectra with `collapse::gsplit()`; only the
+#' distinct ids are then put in the order that [factor()] gives them, with
+#' `factor()`'s own rules. Without collapse, or with
+#' `options(Velkora.use_collapse = FALSE)`, `split_peaks()` calls
+#' `factor()` and [split()] themselves, several times slower on many
+#' spectra. Both ways give identical results. With `sort_mz = TRUE` the
+#' rows are sorted once, by spectrum and m/z together.
 #'
 #' @param mz,intensity Numeric vectors holding the peaks of all spectra end
 #'   to end; either may be `NULL`, in which case its column is filled with
@@ -111,6 +106,7 @@
 #' split_peaks(top, spectra = c("s1", "s2", "s3"), sort_mz = TRUE)
 split_peaks <- function(mz = NULL, intensity = NULL, lengths, by, spectra = NULL,
                         sort_mz = NA) {
+    call <- sys.call()
     grouped <- !missing(by)
     if (missing(lengths) && missing(intensity) && !grouped) {
         if (is_flat_peaks(mz)) {
@@ -136,8 +132,9 @@ split_peaks <- function(mz = NULL, intensity = NULL, lengths, by, spectra = NULL
     if (grouped) {
         if (!missing(lengths))
             stop("give 'lengths' or 'by', not both")
-        grouping <- group_ids(by, spectra)
-        lengths <- grouping$lengths
+        refuse_ids(by)
+        if (!is.null(spectra))
+            refuse_spectra(spectra)
         total <- length(by)
         counted <- sprintf("length of 'by' (%.0f)", total)
     } else {
@@ -147,7 +144,6 @@ split_peaks <- function(mz = NULL, intensity = NULL, lengths, by, spectra = NULL
             stop(sprintf("'lengths' must be a plain numeric vector, not %s", a_kind_of(lengths)))
         if (anyNA(lengths) || any(lengths < 0) || any(lengths != trunc(lengths)))
             stop("'lengths' must be non-negative whole numbers without NA")
-        grouping <- list()
         total <- sum(lengths)
         counted <- sprintf("sum of 'lengths' (%.0f)", total)
     }
@@ -163,23 +159,14 @@ split_peaks <- function(mz = NULL, intensity = NULL, lengths, by, spectra = NULL
         warn_lengths_as_ids(lengths, columns)
     mz <- as_column(mz)
     intensity <- as_column(intensity)
-    order <- grouping$order
-    if (isTRUE(sort_mz) && !is.null(mz)) {
-        spectrum <- rep.int(seq_along(lengths), lengths)
-        # radix is stable: peaks of equal m/z keep their rows' order
-        order <- if (is.null(order)) order(spectrum, mz, method = "radix")
-                 else order[order(spectrum, mz[order], method = "radix")]
-        if (!is.unsorted(order))
-            order <- NULL
-    }
-    chop <- if (is.null(order)) column_chopper(lengths, mz, intensity)
-            else ids_chopper(lengths, order, grouping$codes, mz, intensity,
-                             by_rows = !isTRUE(sort_mz))
-    pieces <- chop(mz)
-    peaks <- .Call(C_pack_peaks, pieces, chop(intensity))
-    names(peaks) <- names(lengths)
+    sorting <- if (isTRUE(sort_mz)) mz
+    cut <- if (grouped) cut_by_ids(by, spectra, sorting, call)
+           else cut_by_counts(lengths, sorting)
+    pieces <- cut$chop(mz)
+    peaks <- .Call(C_pack_peaks, pieces, cut$chop(intensity))
+    names(peaks) <- names(cut$lengths)
     if (grouped && is.na(sort_mz) && !is.null(mz))
-        warn_decreasing(pieces, mz, order, lengths)
+        warn_decreasing(pieces, cut$lengths, call)
     peaks
 }
 
@@ -195,209 +182,26 @@ as_column <- function(x) {
     else as.double(unclass(x))
 }
 
-# Per-peak ids as spectra: the number of peaks of each, named as split()
-# names its groups, and for ids out of order the order that puts the peaks
-# in spectrum order (radix, so stable: the peaks of a spectrum keep their
-# order), with the codes of the peaks where a factor gives them.
-group_ids <- function(by, spectra, call = sys.call(-1L)) {
-    refuse_ids(by, call)
-    if (!is.null(spectra))
-        return(ids_among(by, spectra, call))
-    # bit64's methods order integer64 ids as numbers, which factor() with
-    # only bit64's namespace loaded does not
-    if (inherits(by, "integer64"))
-        by <- factor(by, levels = as.character(sort(unique(by))))
-    if (!is.factor(by)) {
-        grouping <- numbered_ids(by)
-        if (!is.null(grouping))
-            return(grouping[c("lengths", "order")])
-        by <- as.factor(by)
-    }
-    lengths <- tabulate(by, nlevels(by))
-    refuse_bad_levels(by, lengths, call)
-    names(lengths) <- levels(by)
-    coded(lengths, as.integer(by))
+# How split_peaks() cuts flat columns into spectra: a list of `lengths`,
+# the number of peaks of each spectrum, named, and `chop`, a function that
+# cuts a column into one vector a spectrum, NULL staying NULL. When `mz`
+# is given, the peaks of each spectrum are put in m/z order; R's radix sort
+# and collapse's are stable, so peaks of equal m/z keep their rows' order.
+
+# Counts: each spectrum is a run of the rows.
+cut_by_counts <- function(lengths, mz = NULL) {
+    spectrum <- rep.int(seq_along(lengths), lengths)
+    order <- if (!is.null(mz)) order(spectrum, mz, method = "radix")
+    cut_by_codes(spectrum, lengths, order)
 }
 
-# Ids matched to the spectra the caller names, in the caller's order.
-ids_among <- function(by, spectra, call) {
-    refuse_spectra(spectra, call)
-    grouping <- if (!is.factor(by)) numbered_ids(by)
-    if (!is.null(grouping)) {
-        # each distinct id matched once, not each peak
-        at <- match(grouping$values, spectra)
-        missed <- grouping$values[is.na(at)]
-    } else {
-        if (is.factor(by)) {
-            refuse_bad_levels(by, tabulate(by, nlevels(by)), call)
-            codes <- match(levels(by), spectra)[by]
-        } else {
-            codes <- match(by, spectra)
-        }
-        missed <- by[is.na(codes)]
-    }
-    if (length(missed))
-        fail(sprintf("'by' has ids that are not among 'spectra', such as \"%s\"",
-                     as.character(missed[1L])), call)
-    if (is.null(grouping)) {
-        lengths <- tabulate(codes, length(spectra))
-        names(lengths) <- as.character(spectra)
-        return(coded(lengths, codes))
-    }
-    grouping <- reordered(grouping, order(at))
-    lengths <- integer(length(spectra))
-    lengths[sort(at)] <- grouping$lengths
-    names(lengths) <- as.character(spectra)
-    list(lengths = lengths, order = grouping$order)
-}
-coded <- function(lengths, codes) {
-    list(lengths = lengths, codes = codes,
-         order = if (is.unsorted(codes)) order(codes, method = "radix"))
-}
-
-# Ids that are not a factor, grouped as factor() groups them, but cheaper:
-# factor() hashes every id into a table as long as the ids, each probe a
-# miss in memory, where here the distinct ids are found among every 16th
-# (and among those that these miss), and every id is matched in that
-# small table. Integers over a range no longer than the ids are their own
-# codes, and sorted ids need none: each distinct id is a run. Gives the
-# counts named as factor() names its levels,
-# the order that puts the peaks in that order (NULL when they are in it),
-# the distinct ids, and where each one's run starts in that order; NULL
-# for ids of other types, and for distinct values that factor() would
-# print alike (doubles equal to 15 digits), which are left to it.
-numbered_ids <- function(by) {
-    if (!typeof(by) %in% c("logical", "integer", "double", "character"))
-        return(NULL)
-    n <- length(by)
-    if (n == 0L)
-        return(list(lengths = structure(integer(), names = character()), order = NULL,
-                    values = by, starts = integer()))
-    keys <- if (is.object(by)) unclass(by) else by
-    # sorted ids have their codes in order too, and their ends are their
-    # least and greatest
-    sorted <- !is.unsorted(by)
-    compact <- FALSE
-    if (is.integer(keys)) {
-        first <- if (sorted) keys[1L] else min(keys)
-        span <- as.double(if (sorted) keys[n] else max(keys)) - first + 1
-        compact <- first > -.Machine$integer.max && span <= n
-    }
-    if (sorted && !compact) {
-        # each run starts where its id first comes; text is in the locale's
-        # order, which is that of the levels unless two distinct ids
-        # collate alike, and then factor() puts them as they first come
-        starts <- which(!duplicated(keys))
-        values <- by[starts]
-        if (is.character(values) && is.unsorted(values, strictly = TRUE))
-            return(NULL)
-        lengths <- diff(c(starts, n + 1L))
-        return(named_runs(lengths, NULL, values, starts))
-    }
-    if (compact) {
-        codes <- if (first == 1L) keys else keys - (first - 1L)
-    } else {
-        seen <- unique(keys[seq.int(1L, n, by = 16L)])
-        # text of a few rows an id, where the sample misses most ids and
-        # matching them twice costs more than sorting every id
-        if (is.character(keys) && 32 * length(seen) > n && all_ascii(seen)) {
-            grouping <- sorted_text_runs(by, keys)
-            if (!is.null(grouping))
-                return(grouping)
-        }
-        codes <- match(keys, seen)
-        missed <- which(is.na(codes))
-        if (length(missed)) {
-            more <- unique(keys[missed])
-            codes[missed] <- length(seen) + match(keys[missed], more)
-            seen <- c(seen, more)
-        }
-        # codes renumbered in the order of the levels
-        levels <- order(seen, method = "radix")
-        if (is.character(seen)) {
-            collation <- collated(seen[levels])
-            if (is.null(collation))
-                return(NULL)
-            levels <- levels[collation]
-        }
-        span <- length(seen)
-        codes <- match(seq_len(span), levels)[codes]
-    }
-    counts <- tabulate(codes, span)
-    lengths <- counts[counts > 0L]
-    # radix is stable: the peaks of a spectrum keep their rows' order
-    order <- if (!sorted) order(codes, method = "radix")
-    starts <- run_starts(lengths)
-    named_runs(lengths, order, by[if (is.null(order)) starts else order[starts]], starts)
-}
-
-# Text ids grouped by sorting them all: R's radix sort puts them in the
-# order of their bytes, stable, so that each distinct id is a run of its
-# rows in their order, and the runs are then put in the locale's order.
-# The sort tells strings apart as distinct objects in R's cache of
-# strings, where factor() takes two encodings of one text as one id; ASCII
-# text has only the one, so other text is left to the caller (NULL), as
-# are ids that collate alike.
-sorted_text_runs <- function(by, keys) {
-    order <- order(keys, method = "radix")
-    sorted <- keys[order]
-    starts <- which(!duplicated(sorted))
-    ids <- sorted[starts]
-    rm(sorted)
-    if (!all_ascii(ids))
-        return(NULL)
-    grouping <- named_runs(diff(c(starts, length(keys) + 1L)), order, by[order[starts]], starts)
-    collation <- collated(ids)
-    if (!is.null(grouping) && !is.null(collation))
-        reordered(grouping, collation)
-}
-all_ascii <- function(x) !any(grepl("[^\\x01-\\x7f]", x, perl = TRUE, useBytes = TRUE))
-
-# The order that puts distinct text, sorted by its bytes, in the locale's
-# order, as factor() sorts its levels: often the bytes' order, which then
-# costs only a look. NULL when two of them collate alike, which factor()
-# puts in the order they first come.
-collated <- function(x) {
-    if (!is.unsorted(x, strictly = TRUE))
-        return(seq_along(x))
-    collation <- order(x)
-    if (!is.unsorted(x[collation], strictly = TRUE))
-        collation
-}
-
-# A grouping, its counts named by its distinct values; NULL when two of
-# them print alike.
-named_runs <- function(lengths, order, values, starts) {
-    names(lengths) <- as.character(values)
-    if (!anyDuplicated(names(lengths)))
-        list(lengths = lengths, order = order, values = values, starts = starts)
-}
-
-# The runs of a grouping put in another order: `runs` gives the run to
-# come first, second, ...
-reordered <- function(grouping, runs) {
-    if (!is.unsorted(runs))
-        return(grouping)
-    lengths <- grouping$lengths[runs]
-    order <- sequence(lengths, from = grouping$starts[runs])
-    if (!is.null(grouping$order))
-        order <- grouping$order[order]
-    list(lengths = lengths, order = order, values = grouping$values[runs],
-         starts = run_starts(lengths))
-}
-
-# Where each run of the given lengths starts, the runs end to end.
-run_starts <- function(lengths) cumsum(c(1L, lengths))[seq_along(lengths)]
-
-# A function that cuts a flat column into one vector per spectrum, NULL
-# staying NULL. vctrs cuts without building a grouping factor.
-column_chopper <- function(lengths, mz, intensity) {
-    if (chops_with_vctrs(lengths, mz, intensity)) {
-        sizes <- as.integer(lengths)
-        return(function(x) if (!is.null(x)) vctrs::vec_chop(x, sizes = sizes))
-    }
-    spectrum <- coded_factor(rep.int(seq_along(lengths), lengths), seq_along(lengths))
-    function(x) if (!is.null(x)) split(x, spectrum)
+# Rows numbered by their spectrum, 1 to length(lengths), taken in `order`.
+cut_by_codes <- function(codes, lengths, order = NULL) {
+    if (!is.null(order))
+        codes <- codes[order]
+    spectrum <- coded_factor(codes, seq_along(lengths))
+    list(lengths = lengths,
+         chop = function(x) if (!is.null(x)) split(if (is.null(order)) x else x[order], spectrum))
 }
 
 # A factor made by hand from codes known to lie within its levels, which
@@ -407,101 +211,216 @@ coded_factor <- function(codes, levels) {
     codes
 }
 
-# A function that cuts a flat column into spectra, taking its rows in
-# `order`. Without vctrs, when that is only the order of the spectra
-# (`by_rows`), split() goes through the column once for a few spectra,
-# writing to each in turn; for many, its writes jump about memory, and
-# gathering the column in spectrum order first, then cutting it, is
-# faster.
-ids_chopper <- function(lengths, order, codes, mz, intensity, by_rows) {
-    # vctrs gathers each spectrum's rows straight into its vector, sparing
-    # a gathered copy of the column, and faster than split() however few
-    # the spectra
-    if (chops_with_vctrs(lengths, mz, intensity)) {
-        rows <- vctrs::vec_chop(order, sizes = as.integer(lengths))
-        return(function(x) if (!is.null(x)) vctrs::vec_chop(x, indices = rows))
+# The spectrum of each peak: the spectra are those of split(x, by), or
+# `spectra`. With collapse, the ids are grouped by its sort, and then only
+# the distinct ids are put in order and named; without it, factor() or
+# match() numbers every row.
+cut_by_ids <- function(by, spectra, mz, call) {
+    if (is.factor(by))
+        refuse_bad_levels(by, call)
+    keys <- if (length(by) && use_collapse()) id_keys(by)
+    if (is.null(keys)) {
+        spectrum <- spectrum_codes(by, spectra, call)
+        lengths <- tabulate(spectrum$codes, length(spectrum$names))
+        names(lengths) <- spectrum$names
+        order <- if (!is.null(mz)) order(spectrum$codes, mz, method = "radix")
+        return(cut_by_codes(spectrum$codes, lengths, order))
     }
-    if (by_rows && !is.null(codes) && length(lengths) <= 1024L) {
-        spectrum <- coded_factor(codes, seq_along(lengths))
-        return(function(x) if (!is.null(x)) split(x, spectrum))
+    groups <- sorted_groups(keys, mz)
+    spectrum <- spectra_of_groups(by, groups$first, spectra, call)
+    if (anyDuplicated(spectrum$codes)) {
+        # several groups are one spectrum (ids that print alike, or text in
+        # two encodings): their rows are grouped again, by that spectrum
+        codes <- integer(length(by))
+        codes[groups$order] <- rep.int(spectrum$codes, groups$sizes)
+        return(cut_by_ids(coded_factor(codes, spectrum$names), NULL, mz, call))
     }
-    cut <- column_chopper(lengths, mz, intensity)
-    function(x) if (!is.null(x)) cut(x[order])
+    count <- length(spectrum$names)
+    lengths <- integer(count)
+    lengths[spectrum$codes] <- groups$sizes
+    names(lengths) <- spectrum$names
+    at <- spectrum$codes
+    # spectra without peaks stay NULL, packed as 0 x 2 matrices
+    in_place <- identical(at, seq_len(count))
+    list(lengths = lengths, chop = function(x) {
+        if (is.null(x))
+            return(NULL)
+        pieces <- groups$gather(x)
+        if (in_place)
+            return(pieces)
+        spectra <- vector("list", count)
+        spectra[at] <- pieces
+        spectra
+    })
 }
 
-# vctrs cuts only plain vectors: split() treats a matrix or a classed
-# vector by its own rules, which vec_chop() does not share.
-chops_with_vctrs <- function(lengths, mz, intensity) {
-    plain <- function(x) is.null(x) || (is.atomic(x) && !is.object(x) && is.null(dim(x)))
-    use_vctrs() && plain(mz) && plain(intensity) && max(0, lengths) <= .Machine$integer.max
+# What collapse groups: plain vectors that compare as the ids do. A
+# factor's codes; integer64 as two doubles, how many times 2^32 it holds
+# and what is left, which order as its numbers do where its bits do not;
+# NULL for ids that collapse does not sort (complex).
+id_keys <- function(by) {
+    if (is.factor(by))
+        return(list(as.integer(by)))
+    if (inherits(by, "integer64")) {
+        unit <- bit64::as.integer64(4294967296)
+        return(list(as.double(by %/% unit), as.double(by %% unit)))
+    }
+    if (typeof(by) %in% c("logical", "integer", "double", "character"))
+        list(if (is.null(attributes(by))) by else as.vector(unclass(by)))
+}
+
+# The rows grouped by their keys, the groups in sorted order (text in the
+# order of its bytes): their sizes, the first row of each, the order that
+# puts the rows group by group, and a function that gathers a column into
+# one vector a group. With m/z, one sort by the keys and m/z together.
+sorted_groups <- function(keys, mz) {
+    keys <- unname(keys)
+    if (is.null(mz)) {
+        groups <- collapse::GRP(if (length(keys) == 1L) keys[[1L]] else keys,
+                                sort = TRUE, return.groups = FALSE, call = FALSE)
+        order <- groups$order
+        return(list(sizes = groups$group.sizes, first = order[attr(order, "starts")],
+                    order = order, gather = function(x) collapse::gsplit(x, groups)))
+    }
+    order <- do.call(collapse::radixorder, c(keys, list(mz)))
+    keys <- lapply(keys, `[`, order)
+    groups <- collapse::GRP(if (length(keys) == 1L) keys[[1L]] else keys,
+                            sort = TRUE, return.groups = FALSE, call = FALSE)
+    list(sizes = groups$group.sizes, first = collapse::fmin(order, groups, use.g.names = FALSE),
+         order = order, gather = function(x) collapse::gsplit(x[order], groups))
+}
+
+# The spectrum of each group, given the first row of each, and the names
+# of the spectra: a factor's levels, the ids of `spectra` that the groups'
+# ids match, or the levels that factor() makes of them.
+spectra_of_groups <- function(by, first, spectra, call) {
+    ids <- by[first]
+    if (is.factor(by)) {
+        if (is.null(spectra))
+            return(list(codes = as.integer(ids), names = levels(by)))
+        ids <- as.character(ids)
+    }
+    if (!is.null(spectra))
+        return(list(codes = spectra_among(ids, spectra, call), names = as.character(spectra)))
+    factor_levels(ids, order(first))
+}
+
+# factor() sorts the distinct ids, as unique() leaves them, and names each
+# level by as.character(), so that ids that print alike are one level.
+# `ids` are one for each group, in the groups' order, and `came` the order
+# in which they first come among the rows. Where they are in factor()'s
+# order already and unique() takes none for another, the levels are their
+# names; elsewhere (text whose bytes' order is not the locale's, text that
+# collates alike, one text in two encodings, signed zeros) factor() itself
+# decides, given the ids as it would meet them.
+factor_levels <- function(ids, came) {
+    distinct <- unique(ids)
+    if (length(distinct) == length(ids) && !is.unsorted(distinct, strictly = TRUE)) {
+        names <- as.character(distinct)
+        levels <- unique(names)
+        return(list(codes = match(names, levels), names = levels))
+    }
+    spectrum <- factor(ids[came])
+    codes <- integer(length(ids))
+    codes[came] <- as.integer(spectrum)
+    list(codes = codes, names = levels(spectrum))
+}
+
+# Without collapse: the spectrum of each row as factor() numbers it, or its
+# place among `spectra`.
+spectrum_codes <- function(by, spectra, call) {
+    if (is.null(spectra)) {
+        # factor() would sort integer64 by its bits; bit64's sort() sorts
+        # the numbers
+        if (inherits(by, "integer64"))
+            by <- factor(by, levels = as.character(sort(unique(by))))
+        else if (!is.factor(by))
+            by <- factor(by)
+        return(list(codes = as.integer(by), names = levels(by)))
+    }
+    codes <- if (is.factor(by)) spectra_among(levels(by), spectra, call, by)[by]
+             else spectra_among(by, spectra, call)
+    list(codes = codes, names = as.character(spectra))
+}
+
+# The place of each id among `spectra`; an id that is not there is an
+# error. `rows`, for the levels of a factor, says which of them are used.
+spectra_among <- function(ids, spectra, call, rows = NULL) {
+    at <- matched_ids(ids, spectra)
+    missed <- which(is.na(at))
+    if (!is.null(rows) && length(missed))
+        missed <- missed[missed %in% rows]
+    if (length(missed))
+        fail(sprintf("'by' has ids that are not among 'spectra', such as \"%s\"",
+                     as.character(ids[missed[1L]])), call)
+    at
+}
+
+# match() of ids to the ids of spectra, with bit64's integer64 matched as
+# the numbers it holds, against numbers of any type; against text, as
+# text.
+matched_ids <- function(x, table) {
+    if (!inherits(x, "integer64") && !inherits(table, "integer64"))
+        return(match(x, table))
+    if (is.character(x) || is.character(table))
+        return(match(as.character(x), as.character(table)))
+    x <- exact_integer64(x)
+    at <- bit64::match(x, exact_integer64(table))
+    at[is.na(x)] <- NA_integer_
+    at
+}
+# Numbers as integer64, NA where they hold no whole number that fits.
+exact_integer64 <- function(x) {
+    if (inherits(x, "integer64"))
+        return(x)
+    x <- as.vector(unclass(x))
+    if (is.double(x))
+        x[!(is.finite(x) & x == trunc(x) & abs(x) < 2^63)] <- NA
+    bit64::as.integer64(x)
 }
 
 # Warns when the m/z of some spectrum decrease from one peak to the next.
-# `pieces` are the m/z cut into spectra, `mz` the column they were cut
-# from, taken in `order` when it is given. Base R has no grouped test of
-# order, so one of two ways is taken, whichever costs less: a call of
-# is.unsorted() a spectrum, which costs about as much as comparing 150 m/z,
-# or one vectorised comparison of every m/z with the next, in blocks small
-# enough to stay in cache, leaving out the ends of the spectra. A spectrum
-# with NA m/z is not looked at, either way.
-warn_decreasing <- function(pieces, mz, order, lengths, call = sys.call(-1L)) {
-    n <- length(mz)
-    if (n < 2L)
-        return(invisible())
-    spectra <- if (n < 150 * length(lengths) && !anyNA(mz))
-        decreasing_in_blocks(mz, order, lengths)
-    else
-        sum(vapply(pieces, is.unsorted, NA), na.rm = TRUE)
+# `pieces` are the m/z cut into spectra.
+warn_decreasing <- function(pieces, lengths, call) {
+    spectra <- decreasing_spectra(unlist(pieces, use.names = FALSE), lengths)
     if (spectra > 0L)
         warn(sprintf(paste("m/z decrease within %d %s, as the rows came: sort_mz = TRUE sorts",
                            "each spectrum by m/z, and sort_mz = FALSE keeps the rows' order",
                            "without this warning"),
                      spectra, if (spectra == 1L) "spectrum" else "spectra"), call)
 }
-decreasing_in_blocks <- function(mz, order, lengths) {
+# In how many spectra some m/z is less than the one before it: one
+# comparison of every m/z with the next, leaving out those across the end
+# of a spectrum.
+decreasing_spectra <- function(mz, lengths) {
     n <- length(mz)
+    if (n < 2L)
+        return(0L)
     ends <- cumsum(as.double(lengths))
-    ends <- ends[ends > 0 & ends < n]
-    starts <- seq(1, n - 1, by = 65536)
-    stops <- pmin(starts + 65536, n)
-    # the ends that fall in each block, found once for all blocks
-    first <- findInterval(starts - 1, ends) + 1L
-    last <- findInterval(stops - 1, ends)
-    falls <- list()
-    for (b in seq_along(starts)) {
-        lo <- starts[b]
-        hi <- stops[b]
-        # comparison i of the block is of rows lo + i - 1 and lo + i
-        down <- if (is.null(order)) mz[(lo + 1):hi] < mz[lo:(hi - 1)]
-                else mz[order[(lo + 1):hi]] < mz[order[lo:(hi - 1)]]
-        if (last[b] >= first[b])
-            down[ends[first[b]:last[b]] - lo + 1] <- FALSE
-        if (any(down))
-            falls[[length(falls) + 1L]] <- which(down) + lo - 1
-    }
-    length(unique(findInterval(unlist(falls), ends, left.open = TRUE)))
+    # comparison p is of rows p and p + 1, in the spectrum whose rows end
+    # at or after p
+    down <- which(mz[-1L] < mz[-n])
+    spectrum <- findInterval(down, ends, left.open = TRUE) + 1L
+    length(unique(spectrum[down != ends[spectrum]]))
 }
 
-# Whether vec_chop() with 'sizes' is there, looked up once per session.
-use_vctrs <- function() {
-    isTRUE(getOption("Velkora.use_vctrs", TRUE)) && is.null(vctrs_missing())
+# Whether split_peaks() groups with collapse: looked up at each call, so
+# that a collapse loaded anew, at another version, is seen.
+use_collapse <- function() {
+    isTRUE(getOption("Velkora.use_collapse", TRUE)) && is.null(collapse_missing())
 }
 
-# NULL when a vctrs that split_peaks() can use is installed, else why not.
-vctrs_missing <- function() {
-    if (is.null(cache$vctrs_missing)) {
-        version <- if (requireNamespace("vctrs", quietly = TRUE)) getNamespaceVersion("vctrs")
-        cache$vctrs_missing <- c(vctrs_problem(version), "")[1L]
-    }
-    if (nzchar(cache$vctrs_missing)) cache$vctrs_missing
+# NULL when a collapse that split_peaks() can use is installed, else why not.
+collapse_missing <- function() {
+    version <- if (requireNamespace("collapse", quietly = TRUE)) getNamespaceVersion("collapse")
+    collapse_problem(version)
 }
-vctrs_problem <- function(version) {
+collapse_problem <- function(version) {
     if (is.null(version))
-        "vctrs is not installed, so split_peaks() cuts with split(), which is slower"
-    else if (package_version(version) < vctrs_needed)
-        sprintf(paste("vctrs %s is installed, and split_peaks() cuts with it from %s on:",
-                      "it cuts with split() instead, which is slower"),
-                version, vctrs_needed)
+        "collapse is not installed, so split_peaks() groups ids with factor() and split(), which is slower"
+    else if (package_version(version) < collapse_needed)
+        sprintf(paste("collapse %s is installed, and split_peaks() groups ids with it from %s on:",
+                      "it uses factor() and split() instead, which is slower"),
+                version, collapse_needed)
 }
-vctrs_needed <- "0.6.0"
-cache <- new.env(parent = emptyenv())
+collapse_needed <- "1.9.0"

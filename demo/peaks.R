@@ -69,9 +69,7 @@ compare("Flattening: peak matrices to flat columns and counts",
 
 back <- split_peaks(flat)
 stopifnot(identical(back, base_split(flat)))
-compare(sprintf("Splitting: flat columns back to peak matrices (%s)",
-                if (Velkora:::use_vctrs()) "cut with vctrs"
-                else Velkora:::vctrs_missing()),
+compare("Splitting: flat columns back to peak matrices",
         split_peaks(flat), base_split(flat),
         c("spectrum <- factor(rep(seq_along(flat$lengths), flat$lengths))",
           "Map(function(m, i) cbind(mz = m, intensity = i),",
@@ -100,7 +98,9 @@ base_back <- function(rows) {
 }
 stopifnot(identical(unname(split_peaks(rows, sort_mz = TRUE)), peaks),
           identical(unname(base_back(rows)), peaks))
-compare("Back from a table in any row order, each spectrum sorted by m/z",
+compare(sprintf("Back from a table in any row order, each spectrum sorted by m/z (%s)",
+                if (Velkora:::use_collapse()) "ids grouped with collapse"
+                else Velkora:::collapse_missing()),
         split_peaks(rows, sort_mz = TRUE), base_back(rows),
         c("o <- order(rows$spectrum, rows$mz)",
           "Map(function(m, i) cbind(mz = m, intensity = i),",

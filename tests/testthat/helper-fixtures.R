@@ -72,11 +72,11 @@ picked_serum_peaks <- function() {
     setNames(picked, sprintf("serum%02d", seq_along(picked)))
 }
 
-# split_peaks cuts with vctrs when it can and with split() otherwise; the
-# two must not be told apart by anything but speed. Evaluates expr on one
-# of the two, returning its value or what it raised.
-with_split_path <- function(vctrs, expr) {
-    old <- options(Velkora.use_vctrs = vctrs)
+# split_peaks groups ids with collapse when it can and with factor() and
+# split() otherwise; the two must not be told apart by anything but speed.
+# Evaluates expr on one of the two, returning its value or what it raised.
+with_split_path <- function(fast, expr) {
+    old <- options(Velkora.use_collapse = fast)
     on.exit(options(old))
     tryCatch(expr, error = function(e) paste("error:", conditionMessage(e)),
              warning = function(w) paste("warning:", conditionMessage(w)))

@@ -6,7 +6,7 @@ test_that("results under gctorture equal the ones computed without it", {
     skip_on_cran()
     # vctrs, under torture and below testthat's deep call stack, takes
     # minutes a call; tools/torture.R runs that path outside testthat
-    old <- options(Velkora.use_vctrs = FALSE)
+    old <- options(Velkora.use_collapse = FALSE)
     on.exit(options(old))
     set.seed(6)
     # one- and two-spectrum lists, whose objects are of the size R reuses

@@ -68,8 +68,8 @@ test_that("split_peaks refuses counts that are not a plain numeric vector, namin
 })
 
 test_that("a flat column that does not convert warns once, not once a spectrum", {
-    for (vctrs in c(TRUE, FALSE)) {
-        old <- options(Velkora.use_vctrs = vctrs)
+    for (fast in c(TRUE, FALSE)) {
+        old <- options(Velkora.use_collapse = fast)
         warnings <- character()
         p <- withCallingHandlers(split_peaks(rep(c("x", "2"), 150), NULL, rep(2, 150)),
                                  warning = function(w) {
@@ -88,12 +88,12 @@ test_that("a flat column that does not convert warns once, not once a spectrum",
                  fixed = TRUE)
 })
 
-test_that("an old vctrs is named with the version split_peaks() cuts with, and the slower way it takes", {
-    expect_identical(Velkora:::vctrs_problem("0.5.2"),
-                     "vctrs 0.5.2 is installed, and split_peaks() cuts with it from 0.6.0 on: it cuts with split() instead, which is slower")
-    expect_identical(Velkora:::vctrs_problem(NULL),
-                     "vctrs is not installed, so split_peaks() cuts with split(), which is slower")
-    expect_null(Velkora:::vctrs_problem("0.10.0"))
+test_that("an old collapse is named with the version split_peaks() groups with, and the slower way it takes", {
+    expect_identical(Velkora:::collapse_problem("1.8.9"),
+                     "collapse 1.8.9 is installed, and split_peaks() groups ids with it from 1.9.0 on: it uses factor() and split() instead, which is slower")
+    expect_identical(Velkora:::collapse_problem(NULL),
+                     "collapse is not installed, so split_peaks() groups ids with factor() and split(), which is slower")
+    expect_null(Velkora:::collapse_problem("1.10.0"))
 })
 
 test_that("news() shows the changes of this version", {

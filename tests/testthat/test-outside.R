@@ -114,10 +114,10 @@ test_that("integer64 ids and columns are read as bit64 reads them", {
 test_that("integer64 is refused by its class, never read as its bits", {
     column <- structure(c(1.48e-314, 9.88e-324, 2.47e-323), class = "integer64")
     expect_error(pack_peaks(list(1:3, 4:6), list(1:3, column)),
-                 "element 2 of 'intensity' is of class \"integer64\": convert it with as.double()",
+                 "element 2 of 'intensity' is of class \"integer64\": convert it with bit64::as.double.integer64()",
                  fixed = TRUE)
     expect_error(concat_peaks(list(matrix(0, 2, 2), structure(matrix(column, 3, 1), class = "integer64")), 1),
-                 "element 2 of 'peaks' is of class \"integer64\": convert it with as.double()",
+                 "element 2 of 'peaks' is of class \"integer64\": convert it with bit64::as.double.integer64()",
                  fixed = TRUE)
     # other classed doubles are numbers, and copied as such
     expect_identical(as.vector(pack_peaks(list(as.Date("1970-01-11")))[[1]][, "mz"]), 10)
