@@ -166,14 +166,15 @@ refuse_ids <- function(by, call = sys.call(-1L)) {
 has_na <- function(x) if (inherits(x, "integer64")) any(is.na(x)) else anyNA(x)
 
 # A factor made by hand whose codes fall outside its levels would put
-# peaks into the wrong spectra, and is refused as split() refuses it.
+# peaks into the wrong spectra, and is refused as split() refuses it:
+# tabulate() leaves such codes out, and NA.
 refuse_bad_levels <- function(by, call = sys.call(-1L)) {
-    codes <- unclass(by)
-    if (anyNA(codes))
+    if (sum(tabulate(by, nlevels(by))) == length(by))
+        return(invisible())
+    if (anyNA(by))
         fail("'by' must not contain NA", call)
-    if (length(codes) && (min(codes) < 1L || max(codes) > nlevels(by)))
-        fail(sprintf("'by' is a factor with bad levels: its codes must lie from 1 to nlevels(by) (%d)",
-                     nlevels(by)), call)
+    fail(sprintf("'by' is a factor with bad levels: its codes must lie from 1 to nlevels(by) (%d)",
+                 nlevels(by)), call)
 }
 
 # The ids of `spectra` name the spectra, each once.

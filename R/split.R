@@ -218,6 +218,12 @@ coded_factor <- function(codes, levels) {
 cut_by_ids <- function(by, spectra, mz, call) {
     if (is.factor(by))
         refuse_bad_levels(by, call)
+    # factor() names its levels by the ids as unique() leaves them, which
+    # for most classes (hexmode, roman) is without their class, and then
+    # matches the ids with their class to them, which can miss them all:
+    # such ids are taken without their class from the start
+    if (is.object(by) && length(by) && !is.object(unique(by[1L])))
+        by <- as.vector(unclass(by))
     keys <- if (length(by) && use_collapse()) id_keys(by)
     if (is.null(keys)) {
         spectrum <- spectrum_codes(by, spectra, call)
@@ -308,14 +314,16 @@ spectra_of_groups <- function(by, first, spectra, call) {
 # factor() sorts the distinct ids, as unique() leaves them, and names each
 # level by as.character(), so that ids that print alike are one level.
 # `ids` are one for each group, in the groups' order, and `came` the order
-# in which they first come among the rows. Where they are in factor()'s
-# order already and unique() takes none for another, the levels are their
-# names; elsewhere (text whose bytes' order is not the locale's, text that
-# collates alike, one text in two encodings, signed zeros) factor() itself
-# decides, given the ids as it would meet them.
+# in which they first come among the rows. Numbers come sorted as numbers;
+# text, by its bytes, which may not be the locale's order. Where they are
+# in factor()'s order and unique() takes none for another, the levels are
+# their names; elsewhere (text whose bytes' order is not the locale's, text
+# that collates alike, one text in two encodings, signed zeros) factor()
+# itself decides, given the ids as it would meet them.
 factor_levels <- function(ids, came) {
     distinct <- unique(ids)
-    if (length(distinct) == length(ids) && !is.unsorted(distinct, strictly = TRUE)) {
+    if (length(distinct) == length(ids) &&
+        !(is.character(ids) && is.unsorted(ids, strictly = TRUE))) {
         names <- as.character(distinct)
         levels <- unique(names)
         return(list(codes = match(names, levels), names = levels))
@@ -389,17 +397,27 @@ warn_decreasing <- function(pieces, lengths, call) {
                            "without this warning"),
                      spectra, if (spectra == 1L) "spectrum" else "spectra"), call)
 }
-# In how many spectra some m/z is less than the one before it: one
-# comparison of every m/z with the next, leaving out those across the end
-# of a spectrum.
-decreasing_spectra <- function(mz, lengths) {
+# In how many spectra some m/z is less than the one before it: every m/z
+# compared with the next, leaving out the comparisons across the end of a
+# spectrum, in blocks small enough to stay in cache, which a comparison of
+# the whole column at once, three copies of it, does not.
+decreasing_spectra <- function(mz, lengths, block = 65536) {
     n <- length(mz)
     if (n < 2L)
         return(0L)
-    ends <- cumsum(as.double(lengths))
+    falls <- vector("list", ceiling((n - 1) / block))
+    for (b in seq_along(falls)) {
+        lo <- (b - 1) * block + 1
+        hi <- min(lo + block, n)
+        # comparison i of the block is of rows lo + i - 1 and lo + i
+        down <- which(mz[(lo + 1):hi] < mz[lo:(hi - 1)])
+        if (length(down))
+            falls[[b]] <- down + (lo - 1)
+    }
+    down <- unlist(falls)
     # comparison p is of rows p and p + 1, in the spectrum whose rows end
-    # at or after p
-    down <- which(mz[-1L] < mz[-n])
+    # at or after p; it is across an end where that end is p
+    ends <- cumsum(as.double(lengths))
     spectrum <- findInterval(down, ends, left.open = TRUE) + 1L
     length(unique(spectrum[down != ends[spectrum]]))
 }

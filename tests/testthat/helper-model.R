@@ -125,3 +125,9 @@ model_lengths <- function(peaks) {
         if (is.null(d)) 0L else d[1L]
     }, 1L)
 }
+
+# split() with Map(cbind), the base R way of cutting by ids.
+model_split_by <- function(mz, intensity, by) {
+    lapply(split(seq_along(by), by), function(rows)
+        pack_peaks(list(mz[rows]), list(intensity[rows]))[[1]])
+}

@@ -1,11 +1,5 @@
 # The long table of peaks, one row per peak with its spectrum, and back.
 
-# split() with Map(cbind), the base R way of cutting by ids.
-model_split_by <- function(mz, intensity, by) {
-    lapply(split(seq_along(by), by), function(rows)
-        pack_peaks(list(mz[rows]), list(intensity[rows]))[[1]])
-}
-
 test_that("a list of peak matrices becomes one row per peak, spectra as factor levels", {
     p <- pack_peaks(list(a = c(100, 200), b = NULL, c = 300), list(c(1, 2), NULL, 3))
     table <- peak_table(p)

@@ -1,0 +1,162 @@
+# Ids grouped into spectra, against split() by factor(): ids of every kind
+# and mix, with and without collapse.
+
+# What split() with Map(cbind) gives, the spectra named by `spectra` when
+# they are given: ids among them as the numbers they hold (integer64 as
+# bit64 reads it, doubles as their whole numbers), or as text where either
+# side is text.
+model_grouped <- function(mz, intensity, by, spectra = NULL) {
+    if (!is.null(spectra)) {
+        text <- is.character(by) || is.character(spectra)
+        as_key <- function(x) {
+            if (text || inherits(x, "integer64") || !is.numeric(x)) as.character(x)
+            else sprintf("%.0f", x)
+        }
+        codes <- match(as_key(by), as_key(spectra))
+        stopifnot(!anyNA(codes))
+        by <- factor(codes, levels = seq_along(spectra), labels = as.character(spectra))
+    } else if (inherits(by, c("hexmode", "octmode", "roman"))) {
+        # factor() names these by their numbers and then misses every id
+        # in its class
+        by <- unclass(by)
+    } else if (inherits(by, "integer64")) {
+        by <- factor(as.character(by), levels = as.character(bit64::sort.integer64(bit64::unique.integer64(by))))
+    }
+    model_split_by(mz, intensity, by)
+}
+
+big_ids <- function() {
+    skip_if_not_installed("bit64")
+    bit64::as.integer64(c("-5", "-1", "1", "12", "9007199254740993", "-9007199254740993",
+                          "5000000001", "5000000002", "-9223372036854775807", "9223372036854775807"))
+}
+
+test_that("integer64 ids are grouped and matched as the numbers they hold", {
+    skip_if_not_installed("bit64")
+    set.seed(30)
+    ids <- big_ids()
+    small <- bit64::as.integer64(c(-7, -5, 1, 3))
+    # each case: by, spectra (NULL for the levels of factor())
+    cases <- list(
+        neg_ones = list(bit64::as.integer64(c(1, -1, 1)), bit64::as.integer64(c(1, -1))),
+        past_2_53 = list(sample(ids, 200, TRUE), NULL),
+        past_2_53_spectra = list(sample(ids, 200, TRUE), rev(ids)),
+        sorted = list(sort(sample(ids, 200, TRUE)), NULL),
+        text_spectra = list(sample(ids[c(1, 7, 8)], 50, TRUE), as.character(ids[c(8, 1, 7)])),
+        double_spectra = list(sample(ids[7:8], 50, TRUE), c(5e9 + 2, 5e9 + 1)),
+        integer_spectra = list(sample(small, 50, TRUE), c(3L, -7L, 1L, -5L)),
+        plain_by_big_spectra = list(sample(c(5e9 + 1, 5e9 + 2, -5), 50, TRUE), ids[c(8, 3, 7, 1)]),
+        integer_by_big_spectra = list(sample(c(-5L, 1L, 12L), 50, TRUE), ids[c(4, 3, 1)]),
+        text_by_big_spectra = list(sample(c("-5", "12"), 50, TRUE), ids[c(4, 1)])
+    )
+    for (name in names(cases)) {
+        by <- cases[[name]][[1]]
+        spectra <- cases[[name]][[2]]
+        mz <- as.double(seq_along(by))
+        want <- model_grouped(mz, rev(mz), by, spectra)
+        for (fast in c(TRUE, FALSE))
+            expect_identical(with_split_path(fast, split_peaks(mz, rev(mz), by = by, spectra = spectra)),
+                             want, label = paste(name, if (fast) "with collapse" else "without"))
+    }
+    # distinct as numbers, though their bits are NaN as doubles
+    expect_identical(names(split_peaks(1:2, by = small[1:2], spectra = small[2:1])), c("-5", "-7"))
+    for (fast in c(TRUE, FALSE))
+        expect_identical(with_split_path(fast, split_peaks(1:3, by = c(1.5, 1, 1), spectra = small)),
+                         "error: 'by' has ids that are not among 'spectra', such as \"1.5\"")
+    expect_error(split_peaks(1:2, by = small[1:2], spectra = small[c(1, 1)]),
+                 "'spectra' must be a vector of distinct ids without NA", fixed = TRUE)
+    expect_error(split_peaks(1:2, by = bit64::as.integer64(c(1, NA))), "'by' must not contain NA", fixed = TRUE)
+})
+
+test_that("ids of classes that unique() drops, text in two encodings and bytes are grouped as split() groups them", {
+    set.seed(31)
+    latin1 <- iconv("\u00e9", "UTF-8", "latin1")
+    bytes <- c("\xe9t\xe9", "abc")
+    Encoding(bytes) <- "bytes"
+    old <- Sys.getlocale("LC_COLLATE")
+    on.exit(Sys.setlocale("LC_COLLATE", old), add = TRUE)
+    cases <- list(
+        hexmode = list(as.hexmode(sample(c(255L, 16L, 3L), 60, TRUE))),
+        octmode = list(as.octmode(sample(c(8L, 64L, 1L), 60, TRUE))),
+        roman = list(as.roman(sample(c(4L, 9L, 11L), 60, TRUE))),
+        # the copy met first names the level and takes its place in the
+        # sort
+        two_encodings = list(sample(c("\u00e9", latin1, "e", "z", "\u00fc", "<"), 200, TRUE), NULL, "C"),
+        bytes_with_spectra = list(sample(bytes, 40, TRUE), rev(bytes))
+    )
+    for (name in names(cases)) {
+        by <- cases[[name]][[1]]
+        spectra <- if (length(cases[[name]]) > 1L) cases[[name]][[2]]
+        if (length(cases[[name]]) > 2L)
+            Sys.setlocale("LC_COLLATE", cases[[name]][[3]])
+        mz <- as.double(seq_along(by))
+        want <- model_grouped(mz, rev(mz), by, spectra)
+        for (fast in c(TRUE, FALSE)) {
+            got <- with_split_path(fast, split_peaks(mz, rev(mz), by = by, spectra = spectra))
+            label <- paste(name, if (fast) "with collapse" else "without")
+            expect_identical(got, want, label = label)
+            # identical() takes one text in two encodings as one
+            expect_identical(lapply(names(got), charToRaw), lapply(names(want), charToRaw), label = label)
+        }
+        Sys.setlocale("LC_COLLATE", old)
+    }
+})
+
+test_that("random ids of every kind group alike with collapse, without it and in split()", {
+    skip_if(!is.null(Velkora:::collapse_missing()), Velkora:::collapse_missing())
+    set.seed(32)
+    draws <- list(
+        integer = function(n) sample(c(-3L, 0L, 7L, .Machine$integer.max), n, TRUE),
+        double = function(n) sample(c(-0, 0, 0.1 + 0.2, 0.3, 1, 1 + 1e-15, -2.5), n, TRUE),
+        text = function(n) sample(c("b", "B", "a", "A", "a_1", "a-1", "\u00e9", "e\u0301", "10", "9"), n, TRUE),
+        logical = function(n) sample(c(TRUE, FALSE), n, TRUE),
+        date = function(n) as.Date("2026-01-01") + sample(c(0, 31, 365), n, TRUE),
+        factor = function(n) factor(sample(c("x", "y"), n, TRUE), levels = c("y", "z", "x"))
+    )
+    for (round in 1:20) {
+        for (kind in names(draws)) {
+            n <- sample(c(1L, 5L, 60L), 1L)
+            by <- draws[[kind]](n)
+            if (round %% 2L == 0L)
+                by <- sort(by)
+            mz <- sample(c(runif(n), NA), n)
+            intensity <- runif(n)
+            want <- model_split_by(mz, intensity, by)
+            for (sort_mz in c(FALSE, TRUE)) {
+                fast <- with_split_path(TRUE, split_peaks(mz, intensity, by = by, sort_mz = sort_mz))
+                base <- with_split_path(FALSE, split_peaks(mz, intensity, by = by, sort_mz = sort_mz))
+                expect_identical(fast, base, label = paste(kind, round, sort_mz))
+                if (!sort_mz)
+                    expect_identical(fast, want, label = paste(kind, round))
+            }
+        }
+    }
+})
+
+test_that("one text in two encodings takes the place of the copy met first, in the C locale too", {
+    # there the two copies translate to different text, which sorts apart
+    skip_if(identical(Sys.getenv("R_COVR"), "true"), "covr's counters are not in the child")
+    script <- tempfile(fileext = ".R")
+    on.exit(unlink(script))
+    writeLines(c(
+        sprintf("library(Velkora, lib.loc = '%s')", dirname(find.package("Velkora"))),
+        "latin1 <- iconv('\\u00e9', 'UTF-8', 'latin1')",
+        "set.seed(33)",
+        "for (fast in c(TRUE, FALSE)) {",
+        "    options(Velkora.use_collapse = fast)",
+        "    wrong <- 0",
+        "    for (round in 1:60) {",
+        "        by <- sample(c('z', 'a', '<', '\\u00ff', '\\u00e9', latin1, 'b'), 100, TRUE)",
+        "        mz <- as.double(seq_along(by))",
+        "        want <- lapply(split(seq_along(by), by), function(r) pack_peaks(list(mz[r]), list(mz[r]))[[1]])",
+        "        got <- split_peaks(mz, mz, by = by)",
+        "        same <- identical(got, want) &&",
+        "            identical(lapply(names(got), charToRaw), lapply(names(want), charToRaw))",
+        "        wrong <- wrong + !same",
+        "    }",
+        "    cat(Sys.getlocale('LC_COLLATE'), wrong, '\\n')",
+        "}"), script)
+    out <- system2(file.path(R.home("bin"), "Rscript"), c("--vanilla", script), stdout = TRUE, stderr = TRUE,
+                   env = c("LC_ALL=C", paste0("R_LIBS=", paste(.libPaths(), collapse = ":"))))
+    expect_identical(trimws(out), c("C 0", "C 0"))
+})
