@@ -8,8 +8,8 @@ lib <- args[1]
 repos <- args[2]
 wanted <- args[-(1:2)]
 .libPaths(c(lib, .libPaths()))
-# vctrs for split_peaks(); the benchmarks' peers as CRAN has had them for
-# a while, since Debian's can be years older
+# the benchmarks' peers as CRAN has had them for a while, since Debian's
+# can be years older
 minimum <- c(vctrs = "0.6.0", collapse = "2.0.0", data.table = "1.15.0")
 # read from the libraries, not loaded, so that a package installed here
 # is seen though an older one was looked at before

@@ -24,13 +24,13 @@ r="$dir/build/bin/R"
 log="$dir/build.log"
 apt_get() { apt-get -o DPkg::Lock::Timeout=600 "$@"; }
 
-# The test tools, the vignette's builders and data, the optional
-# accelerator, and what R CMD check itself uses. Suggests that take minutes
-# to compile and that no routine's check needs (the benchmarks' tool, the
-# database and the file format of peak tables, what news() reads NEWS.md
-# with) are left to Debian's R: their tests skip here (see
-# release-check.sh).
-packages="testthat knitr rmarkdown MALDIquant readMzXmlData vctrs codetools"
+# The test tools, the vignette's builders and data, and what R CMD check
+# itself uses. Suggests that take minutes to compile and that no routine's
+# check needs (collapse, which split_peaks() groups ids with, the database
+# and the file format of peak tables, what news() reads NEWS.md with) are
+# left to Debian's R: their tests skip here, and split_peaks() takes its
+# base R way (see release-check.sh).
+packages="testthat knitr rmarkdown MALDIquant readMzXmlData codetools"
 install_packages() {
     # only this R's own library, whatever the caller's R has set
     env -u R_LIBS -u R_LIBS_USER R_LIBS_SITE= "$dir/build/bin/Rscript" \
