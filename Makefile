@@ -144,6 +144,8 @@ bench: install
 	  { echo "make bench needs the R package 'bench'"; exit 1; }
 	cd bench && $(R) CMD SHLIB -o floor.so floor.c >/dev/null
 	$(RLIBS) $(RSCRIPT) bench/run.R
+	@# the way back as a stock R has it: Debian's collapse, or none
+	R_LIBS=$(LIB) BENCH_STOCK=1 $(RSCRIPT) bench/tables.R
 	$(RLIBS) $(RSCRIPT) bench/tables.R
 	$(RLIBS) $(RSCRIPT) bench/hugepages.R
 	@$(RLIBS) $(RSCRIPT) -e 'quit(status = !requireNamespace("MALDIquant", quietly = TRUE))' 2>/dev/null || \

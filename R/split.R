@@ -166,7 +166,8 @@ split_peaks <- function(mz = NULL, intensity = NULL, lengths, by, spectra = NULL
     peaks <- .Call(C_pack_peaks, pieces, cut$chop(intensity))
     names(peaks) <- names(cut$lengths)
     if (grouped && is.na(sort_mz) && !is.null(mz))
-        warn_decreasing(pieces, cut$lengths, call)
+        warn_decreasing(if (cut$in_order) mz else unlist(pieces, use.names = FALSE),
+                        cut$lengths, call)
     peaks
 }
 
@@ -183,8 +184,9 @@ as_column <- function(x) {
 }
 
 # How split_peaks() cuts flat columns into spectra: a list of `lengths`,
-# the number of peaks of each spectrum, named, and `chop`, a function that
-# cuts a column into one vector a spectrum, NULL staying NULL. When `mz`
+# the number of peaks of each spectrum, named; `chop`, a function that
+# cuts a column into one vector a spectrum, NULL staying NULL; and
+# `in_order`, whether the rows are in spectrum order as they came. When `mz`
 # is given, the peaks of each spectrum are put in m/z order; R's radix sort
 # and collapse's are stable, so peaks of equal m/z keep their rows' order.
 
@@ -200,7 +202,7 @@ cut_by_codes <- function(codes, lengths, order = NULL) {
     if (!is.null(order))
         codes <- codes[order]
     spectrum <- coded_factor(codes, seq_along(lengths))
-    list(lengths = lengths,
+    list(lengths = lengths, in_order = is.null(order) && !is.unsorted(codes),
          chop = function(x) if (!is.null(x)) split(if (is.null(order)) x else x[order], spectrum))
 }
 
@@ -248,7 +250,7 @@ cut_by_ids <- function(by, spectra, mz, call) {
     at <- spectrum$codes
     # spectra without peaks stay NULL, packed as 0 x 2 matrices
     in_place <- identical(at, seq_len(count))
-    list(lengths = lengths, chop = function(x) {
+    list(lengths = lengths, in_order = groups$in_order && in_place, chop = function(x) {
         if (is.null(x))
             return(NULL)
         pieces <- groups$gather(x)
@@ -277,8 +279,8 @@ id_keys <- function(by) {
 
 # The rows grouped by their keys, the groups in sorted order (text in the
 # order of its bytes): their sizes, the first row of each, the order that
-# puts the rows group by group, and a function that gathers a column into
-# one vector a group. With m/z, one sort by the keys and m/z together.
+# puts the rows group by group, whether they came so, and a function that
+# gathers a column into one vector a group. With m/z, one sort by the keys and m/z together.
 sorted_groups <- function(keys, mz) {
     keys <- unname(keys)
     if (is.null(mz)) {
@@ -286,14 +288,15 @@ sorted_groups <- function(keys, mz) {
                                 sort = TRUE, return.groups = FALSE, call = FALSE)
         order <- groups$order
         return(list(sizes = groups$group.sizes, first = order[attr(order, "starts")],
-                    order = order, gather = function(x) collapse::gsplit(x, groups)))
+                    order = order, in_order = isTRUE(attr(order, "sorted")),
+                    gather = function(x) collapse::gsplit(x, groups)))
     }
     order <- do.call(collapse::radixorder, c(keys, list(mz)))
     keys <- lapply(keys, `[`, order)
     groups <- collapse::GRP(if (length(keys) == 1L) keys[[1L]] else keys,
                             sort = TRUE, return.groups = FALSE, call = FALSE)
     list(sizes = groups$group.sizes, first = collapse::fmin(order, groups, use.g.names = FALSE),
-         order = order, gather = function(x) collapse::gsplit(x[order], groups))
+         order = order, in_order = FALSE, gather = function(x) collapse::gsplit(x[order], groups))
 }
 
 # The spectrum of each group, given the first row of each, and the names
@@ -314,41 +317,47 @@ spectra_of_groups <- function(by, first, spectra, call) {
 # factor() sorts the distinct ids, as unique() leaves them, and names each
 # level by as.character(), so that ids that print alike are one level.
 # `ids` are one for each group, in the groups' order, and `came` the order
-# in which they first come among the rows. Numbers come sorted as numbers;
-# text, by its bytes, which may not be the locale's order. Where they are
+# in which they first come among the rows. Numbers come sorted as numbers,
+# text by its bytes, which need not be the locale's order. Where they are
 # in factor()'s order and unique() takes none for another, the levels are
 # their names; elsewhere (text whose bytes' order is not the locale's, text
 # that collates alike, one text in two encodings, signed zeros) factor()
 # itself decides, given the ids as it would meet them.
 factor_levels <- function(ids, came) {
-    distinct <- unique(ids)
-    if (length(distinct) == length(ids) &&
-        !(is.character(ids) && is.unsorted(ids, strictly = TRUE))) {
-        names <- as.character(distinct)
+    n <- length(ids)
+    alike <- if (is.character(ids)) anyDuplicated(ids) || is.unsorted(ids, strictly = TRUE)
+             else n > 1L && any(ids[-1L] == ids[-n])
+    if (!alike) {
+        names <- as.character(ids)
+        if (!is.double(ids) || !anyDuplicated(names))
+            return(list(codes = seq_len(n), names = names))
         levels <- unique(names)
         return(list(codes = match(names, levels), names = levels))
     }
     spectrum <- factor(ids[came])
-    codes <- integer(length(ids))
+    codes <- integer(n)
     codes[came] <- as.integer(spectrum)
     list(codes = codes, names = levels(spectrum))
 }
 
 # Without collapse: the spectrum of each row as factor() numbers it, or its
-# place among `spectra`.
+# place among `spectra`. factor() of the distinct ids has the levels of
+# factor() of them all, and each id is matched to its own among them,
+# where factor() would turn every id into text to match it.
 spectrum_codes <- function(by, spectra, call) {
-    if (is.null(spectra)) {
-        # factor() would sort integer64 by its bits; bit64's sort() sorts
-        # the numbers
-        if (inherits(by, "integer64"))
-            by <- factor(by, levels = as.character(sort(unique(by))))
-        else if (!is.factor(by))
-            by <- factor(by)
-        return(list(codes = as.integer(by), names = levels(by)))
+    if (!is.null(spectra)) {
+        codes <- if (is.factor(by)) spectra_among(levels(by), spectra, call, by)[by]
+                 else spectra_among(by, spectra, call)
+        return(list(codes = codes, names = as.character(spectra)))
     }
-    codes <- if (is.factor(by)) spectra_among(levels(by), spectra, call, by)[by]
-             else spectra_among(by, spectra, call)
-    list(codes = codes, names = as.character(spectra))
+    if (is.factor(by))
+        return(list(codes = as.integer(by), names = levels(by)))
+    distinct <- unique(by)
+    # factor() would sort integer64 by its bits; bit64's sort() sorts the
+    # numbers
+    spectrum <- if (inherits(by, "integer64")) factor(distinct, as.character(sort(distinct)))
+                else factor(distinct)
+    list(codes = as.integer(spectrum)[matched_ids(by, distinct)], names = levels(spectrum))
 }
 
 # The place of each id among `spectra`; an id that is not there is an
@@ -388,9 +397,9 @@ exact_integer64 <- function(x) {
 }
 
 # Warns when the m/z of some spectrum decrease from one peak to the next.
-# `pieces` are the m/z cut into spectra.
-warn_decreasing <- function(pieces, lengths, call) {
-    spectra <- decreasing_spectra(unlist(pieces, use.names = FALSE), lengths)
+# `mz` is the column in spectrum order.
+warn_decreasing <- function(mz, lengths, call) {
+    spectra <- decreasing_spectra(mz, lengths)
     if (spectra > 0L)
         warn(sprintf(paste("m/z decrease within %d %s, as the rows came: sort_mz = TRUE sorts",
                            "each spectrum by m/z, and sort_mz = FALSE keeps the rows' order",

@@ -74,17 +74,46 @@ measure <- function(name, w, rounds, alt_rounds) {
                 list(mz = x[, 1], intensity = x[, 2])), idcol = "spectrum"))),
         quote(peak_table(peaks)), table_check, quote(floor_table(peaks)))
     # back from a table whose ids are of the given kind ("factor",
-    # "integer" or "text"), rows sorted or shuffled
+    # "integer" or "text"), rows sorted, shuffled, or in intensity order
+    # (a top-N query) and sorted back by m/z
     back <- function(kind, label, rows) {
         rows$spectrum <- switch(kind, factor = rows$spectrum, integer = as.integer(rows$spectrum),
                                 text = sprintf("s%07d", as.integer(rows$spectrum)))
         env$rows <- rows
         env$ids <- rows$spectrum
-        compare(sprintf("back, %s ids %s: split_peaks(table)", kind, label), list(
-            # base R is several times behind on every kind of id: measured
-            # on factors, as split() makes one of any other
-            "base: split(), Map(cbind)" = if (kind == "factor")
-                quote(Map(cbind_peaks, split(rows$mz, ids), split(rows$intensity, ids))),
+        top <- label == "by intensity"
+        # the base R way: order(), then split() and Map(cbind)
+        idiom <- if (top) quote({
+            o <- order(ids, rows$mz)
+            Map(cbind_peaks, split(rows$mz[o], ids[o]), split(rows$intensity[o], ids[o]))
+        }) else quote({
+            o <- order(ids)
+            Map(cbind_peaks, split(rows$mz[o], ids[o]), split(rows$intensity[o], ids[o]))
+        })
+        # the peers keep the rows' order, and so does this, without
+        # looking at it; sorted ids pay for the look
+        ours <- if (top) quote(split_peaks(rows, sort_mz = TRUE))
+                else if (label == "sorted") quote(split_peaks(rows))
+                else quote(split_peaks(rows, sort_mz = FALSE))
+        exprs <- if (stock) list(
+            "base: order(), split(), Map(cbind)" = idiom,
+            "Velkora without collapse" = bquote(without_collapse(.(ours))))
+        else if (top) list(
+            "base: order(), split(), Map(cbind)" = idiom,
+            "vctrs: vec_order(), vec_chop() x2, .mapply(cbind)" = if (has("vctrs")) quote({
+                o <- vctrs::vec_order(list(ids, rows$mz))
+                g <- vctrs::vec_locate_sorted_groups(ids)
+                sizes <- lengths(g$loc)
+                setNames(.mapply(cbind_peaks, list(vctrs::vec_chop(rows$mz[o], sizes = sizes),
+                                                   vctrs::vec_chop(rows$intensity[o], sizes = sizes)), NULL),
+                         as.character(g$key))
+            }),
+            "collapse: radixorder(), rsplit(cbind())" = if (has("collapse")) quote({
+                o <- collapse::radixorder(ids, rows$mz)
+                collapse::rsplit(cbind_peaks(rows$mz[o], rows$intensity[o]), ids[o])
+            }))
+        else list(
+            "base: order(), split(), Map(cbind)" = idiom,
             "Velkora: split_peaks(lengths =), ids sorted" = if (label == "sorted" && kind == "factor")
                 quote(split_peaks(flat$mz, flat$intensity, setNames(flat$lengths, seq_along(peaks)))),
             "vctrs: vec_split(cbind())" = if (has("vctrs"))
@@ -99,16 +128,41 @@ measure <- function(name, w, rounds, alt_rounds) {
             }),
             # about 0.2 ms a group: minutes for a million spectra
             "data.table: split(by =)" = if (has("data.table") && length(peaks) <= 5e4)
-                quote(split(data.table::as.data.table(rows), by = "spectrum", keep.by = FALSE))),
-            # the peers keep the rows' order, and so does this, without
-            # looking at it; sorted ids pay for the look
-            if (label == "sorted") quote(split_peaks(rows)) else quote(split_peaks(rows, sort_mz = FALSE)),
-            split_check,
-            quote(floor_split(flat$mz, flat$intensity, flat$lengths)))
+                quote(split(data.table::as.data.table(rows), by = "spectrum", keep.by = FALSE)))
+        compare(sprintf("back, %s ids %s: split_peaks(table)", kind, label), exprs, ours,
+                split_check, quote(floor_split(flat$mz, flat$intensity, flat$lengths)))
     }
     kinds <- strsplit(Sys.getenv("BENCH_IDS", "factor integer text"), " ")[[1]]
-    do.call(rbind, c(list(to_table), lapply(kinds, function(kind)
-        rbind(back(kind, "sorted", table), back(kind, "shuffled", mixed)))))
+    intensity_order <- table[order(-table$intensity), ]
+    row.names(intensity_order) <- NULL
+    jobs <- lapply(kinds, function(kind)
+        rbind(back(kind, "sorted", table), back(kind, "shuffled", mixed),
+              back(kind, "by intensity", intensity_order)))
+    do.call(rbind, c(if (!stock) list(to_table), jobs))
+}
+
+# BENCH_STOCK=1: only the way back, against base R and split_peaks()
+# without collapse, with whichever collapse the library path has (make
+# bench runs it with Debian's alone); its results go to bench/stock.csv,
+# which the full run puts in TABLES.md.
+stock <- nzchar(Sys.getenv("BENCH_STOCK"))
+without_collapse <- function(expr) {
+    old <- options(Velkora.use_collapse = FALSE)
+    on.exit(options(old))
+    expr
+}
+
+# The stock run's cells, if make bench made them before this run.
+stock_section <- function(file) {
+    if (!file.exists(file))
+        return(character())
+    cells <- read.csv(file, check.names = FALSE)
+    c("## With the collapse a stock R has, and without collapse", "",
+      sprintf(paste("A run of its own on the same workloads, with collapse %s (Debian's) and with",
+                    "`options(Velkora.use_collapse = FALSE)`, which is `factor()` and `split()`:",
+                    "each against the base R idiom of the same run."), cells$collapse[1]), "",
+      fmt(cells[c("workload", "job", "base_idiom_ms", "velkora_ms", "without_collapse_ms",
+                  "speedup_vs_base_idiom", "without_collapse_speedup_vs_base_idiom", "results")]), "")
 }
 
 peers <- c("vctrs", "collapse", "data.table")
@@ -126,6 +180,23 @@ workloads <- list(
 # BENCH_WORKLOADS="lognormal huge" runs only those
 chosen <- strsplit(Sys.getenv("BENCH_WORKLOADS", paste(names(workloads), collapse = " ")), " ")[[1]]
 field <- do.call(rbind, lapply(workloads[chosen], eval))
+idiom <- "base: order(), split(), Map(cbind)"
+if (stock) {
+    cells <- do.call(rbind, lapply(split(field, list(field$workload, field$job), drop = TRUE), function(d) {
+        at <- function(name) d$ms[d$alternative == name]
+        data.frame(workload = d$workload[1], job = d$job[1],
+                   collapse = if (has("collapse")) as.character(packageVersion("collapse")) else "none",
+                   base_idiom_ms = at(idiom), velkora_ms = d$velkora_ms[1],
+                   without_collapse_ms = at("Velkora without collapse"),
+                   speedup_vs_base_idiom = at(idiom) / d$velkora_ms[1],
+                   without_collapse_speedup_vs_base_idiom = at(idiom) / at("Velkora without collapse"),
+                   results = paste(unique(d$result[nzchar(d$result)]), collapse = "; "), row.names = NULL)
+    }))
+    cells <- cells[order(match(cells$workload, unique(field$workload)), match(cells$job, unique(field$job))), ]
+    write.csv(cells, file.path(out, "stock.csv"), row.names = FALSE)
+    print(cells[c("job", "speedup_vs_base_idiom", "without_collapse_speedup_vs_base_idiom")], digits = 3)
+    quit(save = "no")
+}
 summary <- do.call(rbind, lapply(split(field, list(field$workload, field$job), drop = TRUE), function(d) {
     peers_only <- d[d$alternative != "floor" & !startsWith(d$alternative, "Velkora"), ]
     best <- peers_only[which.min(peers_only$ms), ]
@@ -138,6 +209,7 @@ summary <- do.call(rbind, lapply(split(field, list(field$workload, field$job), d
                best_identical_peer = c(same$alternative, "")[1],
                speedup_vs_identical_peer = c(same$times_velkora, NA)[1],
                ratio_to_floor = 1 / d$times_velkora[d$alternative == "floor"],
+               speedup_vs_base_idiom = c(d$times_velkora[d$alternative == idiom], NA)[1],
                row.names = NULL)
 }))
 summary <- summary[order(match(summary$workload, unique(field$workload)),
@@ -150,9 +222,12 @@ writeLines(c("# Peak tables: benchmark results", "",
              "Medians of single runs from a freshly collected heap, the expressions taking turns.",
              "To a table, the floor fills the three columns (spectrum codes and both values by",
              "block copies) and nothing more; back, it is bench/run.R's splitting floor on the",
-             "sorted columns. Shuffled ids are the rows of the table in random order. Ids are",
-             "the table's factor, its codes as integers, or text (`\"s0000001\"`, ...); base R's",
-             "`split()` is timed on the factor only, since it makes one of other ids first.",
+             "sorted columns. Shuffled ids are the rows of the table in random order; \"by",
+             "intensity\" the rows as a query sorted by intensity gives them, read back with",
+             "`sort_mz = TRUE` against the peers' sort by id and m/z. Ids are the table's",
+             "factor, its codes as integers, or text (`\"s0000001\"`, ...). The base R idiom is",
+             "`order()` of the ids (and m/z), then `split()` and `Map(cbind)`;",
+             "`speedup_vs_base_idiom` is its time over Velkora's.",
              "`ratio_to_floor` is Velkora's time over the floor's; `speedup_vs_best` the fastest",
              "alternative's time over Velkora's, and `speedup_vs_identical_peer` that of the",
              "fastest of vctrs, collapse and data.table whose result is identical to",
@@ -162,6 +237,7 @@ writeLines(c("# Peak tables: benchmark results", "",
              "is not the order of the levels. `data.table`'s `split(by =)` takes about 0.2 ms a",
              "spectrum, minutes on many small: it is timed only up to 50,000 spectra.", "",
              "## Velkora against the best of the field", "", fmt(summary), "",
+             stock_section(file.path(out, "stock.csv")),
              "## Every alternative", "", fmt(field[names(field) != "velkora_ms"])),
            file.path(out, "TABLES.md"))
 print(summary[-1], digits = 3)

@@ -68,6 +68,15 @@ test_that("integer64 ids are grouped and matched as the numbers they hold", {
     expect_error(split_peaks(1:2, by = bit64::as.integer64(c(1, NA))), "'by' must not contain NA", fixed = TRUE)
 })
 
+test_that("the m/z are looked at in the spectra's order, whatever the order of their rows", {
+    # rows in the bytes' order, spectra in the locale's, which may differ
+    for (fast in c(TRUE, FALSE))
+        expect_identical(with_split_path(fast, split_peaks(c(2, 1, 5, 6), NULL, by = c("B", "B", "a", "a"))),
+                         paste("warning: m/z decrease within 1 spectrum, as the rows came: sort_mz = TRUE",
+                               "sorts each spectrum by m/z, and sort_mz = FALSE keeps the rows' order without",
+                               "this warning"))
+})
+
 test_that("ids of classes that unique() drops, text in two encodings and bytes are grouped as split() groups them", {
     set.seed(31)
     latin1 <- iconv("\u00e9", "UTF-8", "latin1")
