@@ -10,6 +10,7 @@ RLIBS    := R_LIBS=$(LIB):$(CRAN_LIB)
 # Where CRAN packages come from: the machine's own setting, R's
 # getOption("repos") (from its Rprofile), unless CRAN= is given.
 CRAN     ?= $(shell $(RSCRIPT) tools/cran-repos.R)
+SITE_LIBS := $(shell $(RSCRIPT) -e 'cat(.Library.site, sep = ":")')
 VERSION := $(shell sed -n 's/^Version: *//p' DESCRIPTION)
 TARBALL := Velkora_$(VERSION).tar.gz
 
@@ -144,8 +145,9 @@ bench: install
 	  { echo "make bench needs the R package 'bench'"; exit 1; }
 	cd bench && $(R) CMD SHLIB -o floor.so floor.c >/dev/null
 	$(RLIBS) $(RSCRIPT) bench/run.R
-	@# the way back as a stock R has it: Debian's collapse, or none
-	R_LIBS=$(LIB) BENCH_STOCK=1 $(RSCRIPT) bench/tables.R
+	@# the way back as a stock R has it: Debian's collapse (r-cran-collapse),
+	@# found before CRAN's, or none
+	R_LIBS=$(LIB):$(SITE_LIBS):$(CRAN_LIB) BENCH_STOCK=1 $(RSCRIPT) bench/tables.R
 	$(RLIBS) $(RSCRIPT) bench/tables.R
 	$(RLIBS) $(RSCRIPT) bench/hugepages.R
 	@$(RLIBS) $(RSCRIPT) -e 'quit(status = !requireNamespace("MALDIquant", quietly = TRUE))' 2>/dev/null || \

@@ -101,7 +101,7 @@ measure <- function(name, w, rounds, alt_rounds) {
         else if (top) list(
             "base: order(), split(), Map(cbind)" = idiom,
             "vctrs: vec_order(), vec_chop() x2, .mapply(cbind)" = if (has("vctrs")) quote({
-                o <- vctrs::vec_order(list(ids, rows$mz))
+                o <- vctrs::vec_order(data.frame(id = ids, mz = rows$mz))
                 g <- vctrs::vec_locate_sorted_groups(ids)
                 sizes <- lengths(g$loc)
                 setNames(.mapply(cbind_peaks, list(vctrs::vec_chop(rows$mz[o], sizes = sizes),
