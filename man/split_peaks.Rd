@@ -105,20 +105,15 @@ ids unique before binding, for example with
 
 \section{Speed}{
 
-Ids are grouped as \code{\link[=factor]{factor()}} would group them, without making one.
-Sorted ids are cut where each distinct id first comes. Other ids that
-are not a factor are numbered by matching each to their distinct
-values, found first among every 16th id, where \code{factor()} would hash
-every id into a table as long as all of them; integer ids over a range
-no longer than the columns are their own numbers. They are then put in
-order with R's radix sort, and only the distinct text ids are sorted in
-the locale's order. Text ids (in ASCII) of a few rows each, which every
-16th id mostly misses, are put in order by the radix sort directly,
-and each is a run of the sorted ids. When the vctrs
-package (0.6.0 or later) is installed, the columns are cut into spectra
-with \code{vctrs::vec_chop()}, several times faster than base R's \code{\link[=split]{split()}},
-which is used otherwise: both give identical results, and
-\code{options(Velkora.use_vctrs = FALSE)} keeps to \code{split()}.
+When the collapse package (1.9.0 or later) is installed, ids that are
+not a factor are grouped by its radix sort, in compiled code, and the
+columns are cut into spectra with \code{collapse::gsplit()}; only the
+distinct ids are then put in the order that \code{\link[=factor]{factor()}} gives them, with
+\code{factor()}'s own rules. Without collapse, or with
+\code{options(Velkora.use_collapse = FALSE)}, \code{split_peaks()} calls
+\code{factor()} and \code{\link[=split]{split()}} themselves, several times slower on many
+spectra. Both ways give identical results. With \code{sort_mz = TRUE} the
+rows are sorted once, by spectrum and m/z together.
 }
 
 \examples{
