@@ -39,8 +39,8 @@ test: install
 # R CMD check builds the vignette and so needs knitr, rmarkdown and pandoc.
 check:
 	@$(R) --version | head -n 1
-	$(RLIBS) $(R) CMD build --no-manual .
-	$(RLIBS) _R_CHECK_CRAN_INCOMING_REMOTE_=false _R_CHECK_SYSTEM_CLOCK_=0 \
+	$(RLIBS) VELKORA_STRICT_VIGNETTE=true $(R) CMD build --no-manual .
+	$(RLIBS) _R_CHECK_CRAN_INCOMING_REMOTE_=false _R_CHECK_SYSTEM_CLOCK_=0 VELKORA_STRICT_VIGNETTE=true \
 	  $(R) CMD check --as-cran --no-manual $(TARBALL)
 	@grep -q '^Status: OK' Velkora.Rcheck/00check.log
 

@@ -32,6 +32,11 @@
 #' The conversions run in compiled code and allocate little more than their
 #' results. `vignette("Velkora")` walks through them on real spectra.
 #'
+#' Every error and warning that the functions raise has a class of its kind
+#' (ids not among `spectra`, m/z out of order, ...), listed in
+#' [velkora-conditions], so that code built on the package can catch or
+#' muffle it without matching its text.
+#'
 #' @section Interrupts:
 #' Each conversion looks for a user interrupt (Ctrl-C) every 1,024 spectra,
 #' so a call on millions of spectra stops within milliseconds, unless R's
@@ -45,7 +50,8 @@
 #'
 #' @seealso `vignette("Velkora")`, and the help of each function:
 #'   [pack_peaks()], [flatten_peaks()], [split_peaks()], [concat_peaks()],
-#'   [peak_lengths()], [peak_table()], [as_mass_peaks()].
+#'   [peak_lengths()], [peak_table()], [as_mass_peaks()]; [velkora-conditions]
+#'   for the classes of their errors and warnings.
 #' @examples
 #' # two spectra as per-spectrum vectors
 #' mz <- list(s1 = c(100.1, 200.2, 300.3), s2 = c(150, 250))

@@ -3,8 +3,6 @@
 # vectorised pass, and refuses or warns in the name of the function the user
 # called: `call` is that function's call.
 
-fail <- function(message, call) stop(simpleError(message, call))
-warn <- function(message, call) warning(simpleWarning(message, call))
 
 # A data frame is a list, so the routines would take its columns for
 # spectra.
@@ -111,10 +109,11 @@ warn_columns <- function(peaks, call = sys.call(-1L), extra = TRUE) {
         return(invisible())
     if (identical(colnames(first), c("intensity", "mz")))
         warn(paste("the first matrix of 'peaks' has its columns named \"intensity\" and \"mz\",",
-                   "in that order; columns are taken by position, column 1 as m/z"), call)
+                   "in that order; columns are taken by position, column 1 as m/z"), call,
+             "velkora_warning_columns")
     if (extra && ncol(first) > 2L)
         warn(sprintf("the first matrix of 'peaks' has %d columns; only columns 1 and 2 are kept, as m/z and intensity",
-                     ncol(first)), call)
+                     ncol(first)), call, "velkora_warning_columns")
 }
 
 # bit64's integer64 is a double vector whose bits hold 64-bit integers:
@@ -124,7 +123,7 @@ refuse_integer64 <- function(x, arg, call = sys.call(-1L)) {
     if (inherits(x, "integer64") && !requireNamespace("bit64", quietly = TRUE))
         fail(sprintf(paste("'%s' is of class \"integer64\", which is read through the bit64",
                            "package, and it is not installed: convert '%s' with as.double()",
-                           "or as.character() where it was made"), arg, arg), call)
+                           "or as.character() where it was made"), arg, arg), call, "velkora_error_package")
 }
 
 # A flat column of split_peaks(): a vector of numbers, or of what
@@ -157,11 +156,12 @@ refuse_ids <- function(by, call = sys.call(-1L)) {
     if (!is.atomic(by) || is.null(by))
         fail(sprintf("'by' must be a vector or a factor, not %s", a_kind_of(by)), call)
     if (is.raw(by))
-        fail("'by' must not be raw, which cannot be ordered: convert it with as.integer()", call)
+        fail("'by' must not be raw, which cannot be ordered: convert it with as.integer()", call,
+             "velkora_error_ids")
     refuse_integer64(by, "by", call)
     # a factor's NA codes are found with its bad codes
     if (!is.factor(by) && has_na(by))
-        fail("'by' must not contain NA", call)
+        fail("'by' must not contain NA", call, "velkora_error_ids")
 }
 has_na <- function(x) if (inherits(x, "integer64")) any(is.na(x)) else anyNA(x)
 
@@ -172,20 +172,20 @@ refuse_bad_levels <- function(by, call = sys.call(-1L)) {
     if (sum(tabulate(by, nlevels(by))) == length(by))
         return(invisible())
     if (anyNA(by))
-        fail("'by' must not contain NA", call)
+        fail("'by' must not contain NA", call, "velkora_error_ids")
     fail(sprintf("'by' is a factor with bad levels: its codes must lie from 1 to nlevels(by) (%d)",
-                 nlevels(by)), call)
+                 nlevels(by)), call, "velkora_error_ids")
 }
 
 # The ids of `spectra` name the spectra, each once.
 refuse_spectra <- function(spectra, call = sys.call(-1L)) {
     if (!is.atomic(spectra) || is.raw(spectra))
-        fail("'spectra' must be a vector of distinct ids without NA", call)
+        fail("'spectra' must be a vector of distinct ids without NA", call, "velkora_error_ids")
     refuse_integer64(spectra, "spectra", call)
     repeated <- if (inherits(spectra, "integer64")) anyDuplicated(as.character(spectra))
                 else anyDuplicated(spectra)
     if (has_na(spectra) || repeated)
-        fail("'spectra' must be a vector of distinct ids without NA", call)
+        fail("'spectra' must be a vector of distinct ids without NA", call, "velkora_error_ids")
 }
 
 # Counts as long as the columns, and not all ones, are more likely the
@@ -193,7 +193,8 @@ refuse_spectra <- function(spectra, call = sys.call(-1L)) {
 warn_lengths_as_ids <- function(lengths, n, call = sys.call(-1L)) {
     if (length(lengths) == n && n > 1 && any(lengths != 1))
         warn(sprintf(paste("'lengths' is as long as the columns (%.0f): if it holds the",
-                           "spectrum of each peak, give it as 'by ='"), n), call)
+                           "spectrum of each peak, give it as 'by ='"), n), call,
+             "velkora_warning_lengths_as_ids")
 }
 
 # "a list", "a factor", "an object of class \"integer64\"", for messages.

@@ -27,12 +27,13 @@
 #' identical(pack_peaks(peaks), p)
 as_mass_peaks <- function(peaks) {
     if (!requireNamespace("MALDIquant", quietly = TRUE))
-        stop("as_mass_peaks() needs the MALDIquant package: install.packages(\"MALDIquant\")")
+        fail("as_mass_peaks() needs the MALDIquant package: install.packages(\"MALDIquant\")",
+             sys.call(), "velkora_error_package")
     refuse_not_peaks(peaks)
     warn_columns(peaks)
-    lengths <- .Call(C_peak_lengths, peaks)
-    mz <- .Call(C_concat_peaks, peaks, 0L)
-    intensity <- .Call(C_concat_peaks, peaks, 1L)
+    lengths <- routine(C_peak_lengths, peaks)
+    mz <- routine(C_concat_peaks, peaks, 0L)
+    intensity <- routine(C_concat_peaks, peaks, 1L)
     chop <- cut_by_counts(lengths)$chop
     template <- MALDIquant::createMassPeaks(numeric(), numeric())
     # Slots are attributes; setting them on a copy of a valid object makes

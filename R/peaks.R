@@ -59,11 +59,11 @@ pack_peaks <- function(mz = NULL, intensity = NULL) {
     }
     refuse_not_vectors(mz, "mz", "m/z")
     refuse_not_vectors(intensity, "intensity", "intensity")
-    peaks <- .Call(C_pack_peaks, mz, intensity)
+    peaks <- routine(C_pack_peaks, mz, intensity)
     if (!is.null(names(mz)) && !is.null(names(intensity)) &&
         !identical(names(mz), names(intensity)))
-        warning("'mz' and 'intensity' have different names; ",
-                "spectra are paired by position")
+        warn("'mz' and 'intensity' have different names; spectra are paired by position",
+             sys.call(), "velkora_warning_names")
     names(peaks) <- names(if (is.null(mz)) intensity else mz)
     peaks
 }
@@ -93,7 +93,7 @@ pack_peaks <- function(mz = NULL, intensity = NULL) {
 #' peak_lengths(list(a = NULL, b = c(1, 2, 3), c = matrix(0, 4, 2)))
 peak_lengths <- function(peaks) {
     refuse_not_peaks(peaks)
-    counts <- .Call(C_peak_lengths, peaks)
+    counts <- routine(C_peak_lengths, peaks)
     names(counts) <- names(peaks)
     counts
 }
@@ -135,12 +135,12 @@ concat_peaks <- function(peaks, column = "mz") {
              else if (is.numeric(column)) column
     if (length(index) != 1L || is.na(index) || index < 1 ||
         index > .Machine$integer.max || index != trunc(index))
-        stop("'column' must be \"mz\", \"intensity\" or a single column ",
-             "number from 1")
+        fail("'column' must be \"mz\", \"intensity\" or a single column number from 1",
+             sys.call())
     # a column asked for by name is where names the other way round mislead
     if (is.character(column))
         warn_columns(peaks, extra = FALSE)
-    .Call(C_concat_peaks, peaks, as.integer(index) - 1L)
+    routine(C_concat_peaks, peaks, as.integer(index) - 1L)
 }
 
 #' Flatten peak matrices into columns and counts
@@ -166,9 +166,9 @@ concat_peaks <- function(peaks, column = "mz") {
 flatten_peaks <- function(peaks) {
     refuse_not_peaks(peaks)
     warn_columns(peaks)
-    lengths <- .Call(C_peak_lengths, peaks)
+    lengths <- routine(C_peak_lengths, peaks)
     names(lengths) <- names(peaks)
-    list(mz = .Call(C_concat_peaks, peaks, 0L),
-         intensity = .Call(C_concat_peaks, peaks, 1L),
+    list(mz = routine(C_concat_peaks, peaks, 0L),
+         intensity = routine(C_concat_peaks, peaks, 1L),
          lengths = lengths)
 }

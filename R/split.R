@@ -21,8 +21,8 @@
 #' one with `ORDER BY spectrum` alone, or one that sorts by intensity can
 #' give a spectrum's peaks in any order. With `by`, `split_peaks()`
 #' therefore looks at the m/z of each spectrum once it is cut, and warns,
-#' saying in how many spectra they decrease, unless `sort_mz` says what to
-#' do: `sort_mz = TRUE` puts the peaks of each spectrum in m/z order (peaks
+#' saying in how many spectra the m/z that are not `NA` decrease, unless
+#' `sort_mz` says what to do: `sort_mz = TRUE` puts the peaks of each spectrum in m/z order (peaks
 #' of equal m/z, and `NA` m/z last, in row order), so that sorted spectra
 #' come back from a table in any row order exactly as they were;
 #' `sort_mz = FALSE` keeps the rows' order without a word, for peaks kept
@@ -62,10 +62,13 @@
 #'   spectrum, as a plain numeric vector or a table from [table()]; they
 #'   must add up to the length of `mz` and of `intensity`. A list, a factor
 #'   or a number of another class is refused. Counts from `table(id)` fit
-#'   only ids that are sorted: for others, give `by = id`. Since the third
-#'   argument is `lengths`, ids given there by position are read as counts:
-#'   `split_peaks()` warns when `lengths` is as long as the columns and not
-#'   all ones.
+#'   only rows sorted by their ids: for others, give `by = id`. Since a
+#'   table's rows may come in any order, the m/z are then looked at as with
+#'   `by` (see "Order of the peaks"). Since the third argument is `lengths`,
+#'   ids given there by position are read as counts: `split_peaks()` warns
+#'   when `lengths`, given by position, is as long as the columns and not
+#'   all ones; given by name, from [table()] or in the list that
+#'   [flatten_peaks()] returns, it is taken as counts without a word.
 #' @param by Instead of `lengths`: the spectrum of each peak, a vector or a
 #'   factor as long as `mz` and `intensity`, without `NA`. Classed ids are
 #'   read through their class's methods, as [factor()] reads them (dates,
@@ -88,7 +91,8 @@
 #'   `p` made by [pack_peaks()], but for `NULL` elements, which come back as
 #'   0 x 2 matrices.
 #' @seealso [split()] with [Map()], the base R way; [flatten_peaks()],
-#'   [peak_table()], [pack_peaks()], and [Velkora] for an overview.
+#'   [peak_table()], [pack_peaks()]; [velkora-conditions] for the classes
+#'   of its errors and warnings, and [Velkora] for an overview.
 #' @export
 #' @examples
 #' split_peaks(c(100, 200, 300), c(1, 2, 3), c(a = 2, b = 0, c = 1))
@@ -108,6 +112,10 @@ split_peaks <- function(mz = NULL, intensity = NULL, lengths, by, spectra = NULL
                         sort_mz = NA) {
     call <- sys.call()
     grouped <- !missing(by)
+    # counts given as the third argument by position, where ids may have
+    # been meant; by name, from flatten_peaks() or from table(), they are
+    # what the call says
+    positional <- !missing(lengths) && all(is.na(pmatch(names(call), "lengths")))
     if (missing(lengths) && missing(intensity) && !grouped) {
         if (is_flat_peaks(mz)) {
             intensity <- mz$intensity
@@ -125,13 +133,13 @@ split_peaks <- function(mz = NULL, intensity = NULL, lengths, by, spectra = NULL
     refuse_column(mz, "mz")
     refuse_column(intensity, "intensity")
     if (!grouped && missing(lengths))
-        stop("one of 'lengths' and 'by' must be supplied")
+        fail("one of 'lengths' and 'by' must be supplied", call)
     if (!is.logical(sort_mz) || length(sort_mz) != 1L)
-        stop("'sort_mz' must be TRUE, FALSE or NA")
+        fail("'sort_mz' must be TRUE, FALSE or NA", call)
     columns <- max(length(mz), length(intensity))
     if (grouped) {
         if (!missing(lengths))
-            stop("give 'lengths' or 'by', not both")
+            fail("give 'lengths' or 'by', not both", call)
         refuse_ids(by)
         if (!is.null(spectra))
             refuse_spectra(spectra)
@@ -139,33 +147,37 @@ split_peaks <- function(mz = NULL, intensity = NULL, lengths, by, spectra = NULL
         counted <- sprintf("length of 'by' (%.0f)", total)
     } else {
         if (!is.null(spectra))
-            stop("'spectra' goes with 'by', not with 'lengths'")
+            fail("'spectra' goes with 'by', not with 'lengths'", call)
         if (!is_counts(lengths))
-            stop(sprintf("'lengths' must be a plain numeric vector, not %s", a_kind_of(lengths)))
+            fail(sprintf("'lengths' must be a plain numeric vector, not %s", a_kind_of(lengths)), call,
+                 "velkora_error_lengths")
         if (anyNA(lengths) || any(lengths < 0) || any(lengths != trunc(lengths)))
-            stop("'lengths' must be non-negative whole numbers without NA")
+            fail("'lengths' must be non-negative whole numbers without NA", call, "velkora_error_lengths")
         total <- sum(lengths)
         counted <- sprintf("sum of 'lengths' (%.0f)", total)
     }
     given <- c(mz = length(mz), intensity = length(intensity))
     given <- given[c(!is.null(mz), !is.null(intensity)) & given != total]
     if (length(given))
-        stop(sprintf("%s differs from the length of '%s' (%.0f)%s",
+        fail(sprintf("%s differs from the length of '%s' (%.0f)%s",
                      counted, names(given)[1L], given[[1L]],
                      if (!grouped && length(lengths) == given[[1L]])
                          "; for the spectrum of each peak, give 'by =' instead of 'lengths'"
-                     else ""))
-    if (!grouped)
-        warn_lengths_as_ids(lengths, columns)
+                     else ""), call, "velkora_error_lengths")
+    # counts from table() fit only rows in spectrum order, which a table's
+    # rows need not be: their m/z are looked at, as with ids
+    tabled <- !grouped && inherits(lengths, "table")
+    if (positional && !tabled)
+        warn_lengths_as_ids(lengths, columns, call)
     mz <- as_column(mz)
     intensity <- as_column(intensity)
     sorting <- if (isTRUE(sort_mz)) mz
     cut <- if (grouped) cut_by_ids(by, spectra, sorting, call)
            else cut_by_counts(lengths, sorting)
     pieces <- cut$chop(mz)
-    peaks <- .Call(C_pack_peaks, pieces, cut$chop(intensity))
+    peaks <- routine(C_pack_peaks, pieces, cut$chop(intensity), call = call)
     names(peaks) <- names(cut$lengths)
-    if (grouped && is.na(sort_mz) && !is.null(mz))
+    if ((grouped || tabled) && is.na(sort_mz) && !is.null(mz))
         warn_decreasing(if (cut$in_order) mz else unlist(pieces, use.names = FALSE),
                         cut$lengths, call)
     peaks
@@ -369,7 +381,7 @@ spectra_among <- function(ids, spectra, call, rows = NULL) {
         missed <- missed[missed %in% rows]
     if (length(missed))
         fail(sprintf("'by' has ids that are not among 'spectra', such as \"%s\"",
-                     as.character(ids[missed[1L]])), call)
+                     as.character(ids[missed[1L]])), call, "velkora_error_not_among_spectra")
     at
 }
 
@@ -396,15 +408,23 @@ exact_integer64 <- function(x) {
     bit64::as.integer64(x)
 }
 
-# Warns when the m/z of some spectrum decrease from one peak to the next.
-# `mz` is the column in spectrum order.
+# Warns when the m/z of some spectrum decrease from one peak to the next,
+# NA left out (pack_peaks() pads with it). `mz` is the column in spectrum
+# order.
 warn_decreasing <- function(mz, lengths, call) {
+    if (anyNA(mz)) {
+        known <- !is.na(mz)
+        lengths <- tabulate(rep.int(seq_along(lengths), lengths)[known], length(lengths))
+        mz <- mz[known]
+    }
     spectra <- decreasing_spectra(mz, lengths)
     if (spectra > 0L)
         warn(sprintf(paste("m/z decrease within %d %s, as the rows came: sort_mz = TRUE sorts",
                            "each spectrum by m/z, and sort_mz = FALSE keeps the rows' order",
-                           "without this warning"),
-                     spectra, if (spectra == 1L) "spectrum" else "spectra"), call)
+                           "without this warning; tables put together whose ids repeat give",
+                           "it too, see \"Tables from several runs\" in ?split_peaks"),
+                     spectra, if (spectra == 1L) "spectrum" else "spectra"), call,
+             "velkora_warning_mz_order")
 }
 # In how many spectra some m/z is less than the one before it: every m/z
 # compared with the next, leaving out the comparisons across the end of a

@@ -42,13 +42,14 @@ peak_table <- function(peaks) {
     if (is.null(spectra))
         spectra <- as.character(seq_along(peaks))
     else if (anyNA(spectra) || anyDuplicated(spectra))
-        stop("the names of 'peaks' must be unique and not NA, to be the levels of 'spectrum'")
+        fail("the names of 'peaks' must be unique and not NA, to be the levels of 'spectrum'",
+             sys.call(), "velkora_error_ids")
     warn_columns(peaks)
     # The routines are called here, not through flatten_peaks(), so that
     # what they refuse is refused in this function's name.
-    mz <- .Call(C_concat_peaks, peaks, 0L)
-    intensity <- .Call(C_concat_peaks, peaks, 1L)
+    mz <- routine(C_concat_peaks, peaks, 0L)
+    intensity <- routine(C_concat_peaks, peaks, 1L)
     # its codes are the positions, repeated
-    spectrum <- coded_factor(rep.int(seq_along(peaks), .Call(C_peak_lengths, peaks)), spectra)
+    spectrum <- coded_factor(rep.int(seq_along(peaks), routine(C_peak_lengths, peaks)), spectra)
     list2DF(list(spectrum = spectrum, mz = mz, intensity = intensity))
 }

@@ -38,6 +38,11 @@ peak matrices.
 
 The conversions run in compiled code and allocate little more than their
 results. \code{vignette("Velkora")} walks through them on real spectra.
+
+Every error and warning that the functions raise has a class of its kind
+(ids not among \code{spectra}, m/z out of order, ...), listed in
+\link{velkora-conditions}, so that code built on the package can catch or
+muffle it without matching its text.
 }
 \section{Interrupts}{
 
@@ -68,7 +73,8 @@ identical(split_peaks(f), p)     # and back
 \seealso{
 \code{vignette("Velkora")}, and the help of each function:
 \code{\link[=pack_peaks]{pack_peaks()}}, \code{\link[=flatten_peaks]{flatten_peaks()}}, \code{\link[=split_peaks]{split_peaks()}}, \code{\link[=concat_peaks]{concat_peaks()}},
-\code{\link[=peak_lengths]{peak_lengths()}}, \code{\link[=peak_table]{peak_table()}}, \code{\link[=as_mass_peaks]{as_mass_peaks()}}.
+\code{\link[=peak_lengths]{peak_lengths()}}, \code{\link[=peak_table]{peak_table()}}, \code{\link[=as_mass_peaks]{as_mass_peaks()}}; \link{velkora-conditions}
+for the classes of their errors and warnings.
 }
 \author{
 \strong{Maintainer}: The Velkora developers \email{dev@velkora.org} [copyright holder]

@@ -28,10 +28,13 @@ data frame with columns \code{spectrum}, \code{mz} and \code{intensity}, such as
 spectrum, as a plain numeric vector or a table from \code{\link[=table]{table()}}; they
 must add up to the length of \code{mz} and of \code{intensity}. A list, a factor
 or a number of another class is refused. Counts from \code{table(id)} fit
-only ids that are sorted: for others, give \code{by = id}. Since the third
-argument is \code{lengths}, ids given there by position are read as counts:
-\code{split_peaks()} warns when \code{lengths} is as long as the columns and not
-all ones.}
+only rows sorted by their ids: for others, give \code{by = id}. Since a
+table's rows may come in any order, the m/z are then looked at as with
+\code{by} (see "Order of the peaks"). Since the third argument is \code{lengths},
+ids given there by position are read as counts: \code{split_peaks()} warns
+when \code{lengths}, given by position, is as long as the columns and not
+all ones; given by name, from \code{\link[=table]{table()}} or in the list that
+\code{\link[=flatten_peaks]{flatten_peaks()}} returns, it is taken as counts without a word.}
 
 \item{by}{Instead of \code{lengths}: the spectrum of each peak, a vector or a
 factor as long as \code{mz} and \code{intensity}, without \code{NA}. Classed ids are
@@ -83,8 +86,8 @@ table have no order of their own: a database query without \verb{ORDER BY},
 one with \verb{ORDER BY spectrum} alone, or one that sorts by intensity can
 give a spectrum's peaks in any order. With \code{by}, \code{split_peaks()}
 therefore looks at the m/z of each spectrum once it is cut, and warns,
-saying in how many spectra they decrease, unless \code{sort_mz} says what to
-do: \code{sort_mz = TRUE} puts the peaks of each spectrum in m/z order (peaks
+saying in how many spectra the m/z that are not \code{NA} decrease, unless
+\code{sort_mz} says what to do: \code{sort_mz = TRUE} puts the peaks of each spectrum in m/z order (peaks
 of equal m/z, and \code{NA} m/z last, in row order), so that sorted spectra
 come back from a table in any row order exactly as they were;
 \code{sort_mz = FALSE} keeps the rows' order without a word, for peaks kept
@@ -133,5 +136,6 @@ split_peaks(top, spectra = c("s1", "s2", "s3"), sort_mz = TRUE)
 }
 \seealso{
 \code{\link[=split]{split()}} with \code{\link[=Map]{Map()}}, the base R way; \code{\link[=flatten_peaks]{flatten_peaks()}},
-\code{\link[=peak_table]{peak_table()}}, \code{\link[=pack_peaks]{pack_peaks()}}, and \link{Velkora} for an overview.
+\code{\link[=peak_table]{peak_table()}}, \code{\link[=pack_peaks]{pack_peaks()}}; \link{velkora-conditions} for the classes
+of its errors and warnings, and \link{Velkora} for an overview.
 }

@@ -169,9 +169,11 @@ extern "C" SEXP C_pack_peaks(SEXP mz, SEXP intensity)
     R_xlen_t n = Rf_isNull(mz) ? XLENGTH(intensity) : XLENGTH(mz);
 
     SEXP held = PROTECT(hold(mz, intensity));
-    // One dimnames object serves every matrix of the call. The column names
-    // go into it before their strings are made, so that they are protected
-    // through it.
+    // One dimnames object is passed for every matrix of the call. R's setter
+    // keeps it for the first matrix and gives each later one a shallow copy
+    // of it, since it is referenced by then: what the matrices share is the
+    // column-name vector. The column names go into it before their strings
+    // are made, so that they are protected through it.
     SEXP dimnames = PROTECT(Rf_allocVector(VECSXP, 2));
     SET_VECTOR_ELT(dimnames, 1, Rf_allocVector(STRSXP, 2));
     SEXP colnames = VECTOR_ELT(dimnames, 1);

@@ -21,7 +21,7 @@ printf 'options(repos = c(CRAN = "%s"))\n' "$cran" >"$out/Rprofile"
 # Some Suggests are not installed in this R (see release-r.sh); what needs
 # them skips, as it does wherever they are missing.
 export R_PROFILE_USER="$out/Rprofile" R_LIBS_SITE= _R_CHECK_CRAN_INCOMING_REMOTE_=false \
-    _R_CHECK_SYSTEM_CLOCK_=0 _R_CHECK_FORCE_SUGGESTS_=false
+    _R_CHECK_SYSTEM_CLOCK_=0 _R_CHECK_FORCE_SUGGESTS_=false VELKORA_STRICT_VIGNETTE=true
 unset R_LIBS R_LIBS_USER
 
 "$r" CMD build --no-manual "$src"

@@ -49,10 +49,12 @@ torture_calls <- function(x) {
 # is off again before anything is reported, whatever went wrong, so that a
 # failure is a message and never minutes of testthat's handlers running
 # under it. A fault can also send R round in circles (a list that holds
-# itself, say), so a watchdog interrupts the run after 'seconds'. Returns
-# NULL when every result is as expected, else what went wrong.
+# itself, say), so a watchdog interrupts the run after 'seconds', a margin
+# that no slow machine reaches (the one-spectrum case took over 120 s on
+# two busy cores): time limits are the CI stages'. Returns NULL when every
+# result is as expected, else what went wrong.
 tortured_difference <- function(x, expected,
-                                seconds = as.integer(Sys.getenv("VELKORA_TORTURE_SECONDS", "120"))) {
+                                seconds = as.integer(Sys.getenv("VELKORA_TORTURE_SECONDS", "1800"))) {
     # R takes the interrupt after its next garbage collection, which under
     # torture is never far; a loop that allocates nothing never gets there,
     # so a minute later the child kills R outright and the run fails

@@ -74,7 +74,8 @@ test_that("the m/z are looked at in the spectra's order, whatever the order of t
         expect_identical(with_split_path(fast, split_peaks(c(2, 1, 5, 6), NULL, by = c("B", "B", "a", "a"))),
                          paste("warning: m/z decrease within 1 spectrum, as the rows came: sort_mz = TRUE",
                                "sorts each spectrum by m/z, and sort_mz = FALSE keeps the rows' order without",
-                               "this warning"))
+                               "this warning; tables put together whose ids repeat give it too, see",
+                               "\"Tables from several runs\" in ?split_peaks"))
 })
 
 test_that("ids of classes that unique() drops, text in two encodings and bytes are grouped as split() groups them", {

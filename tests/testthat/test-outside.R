@@ -13,7 +13,7 @@ test_that("rows in another order warn once, or come back in m/z order as asked",
     for (name in names(orders)) {
         rows <- table[orders[[name]][[1]], ]
         expect_warning(got <- split_peaks(rows),
-                       paste("m/z decrease within", paste0(orders[[name]][[2]], ","), "as the rows came: sort_mz = TRUE sorts each spectrum by m/z, and sort_mz = FALSE keeps the rows' order without this warning"),
+                       paste("m/z decrease within", paste0(orders[[name]][[2]], ","), "as the rows came: sort_mz = TRUE sorts each spectrum by m/z, and sort_mz = FALSE keeps the rows' order without this warning; tables put together whose ids repeat give it too, see \"Tables from several runs\" in ?split_peaks"),
                        fixed = TRUE, label = name)
         expect_identical(got$a[, "intensity"], rows$intensity[rows$spectrum == "a"])
         expect_identical(split_peaks(rows, sort_mz = TRUE), sorted_peaks, label = name)

@@ -1,0 +1,80 @@
+#' Conditions that Velkora signals
+#'
+#' Every error and warning that Velkora's functions raise has classes of its
+#' own, so that code built on the package can catch or muffle them by class,
+#' never by their text, which may change. Each condition has the class of its
+#' kind, then `"velkora_error"` or `"velkora_warning"`, then `"error"` or
+#' `"warning"` and `"condition"`.
+#'
+#' Errors:
+#'
+#' * `velkora_error_argument`: an argument of the wrong kind or shape (a data
+#'   frame where a list of spectra belongs, a list of matrices where vectors
+#'   belong, a factor as a column, a bad `column` or `sort_mz`).
+#' * `velkora_error_lengths`: counts that do not fit the columns (`lengths`
+#'   that are not whole numbers, or whose sum is not the columns' length,
+#'   `by` of another length).
+#' * `velkora_error_ids`: ids that cannot name spectra (`NA`, raw, a factor
+#'   with bad codes, `spectra` that repeat, names of `peaks` that repeat).
+#' * `velkora_error_not_among_spectra`: ids in `by` that are not among
+#'   `spectra`.
+#' * `velkora_error_peaks`: what the compiled routines refuse (an element
+#'   that is not a matrix, too few columns, lists of different lengths, an
+#'   `integer64` element) and what R raises inside them (a value that does
+#'   not convert to double); the message is the routine's or R's.
+#' * `velkora_error_package`: a package that the call needs is not installed
+#'   (MALDIquant for [as_mass_peaks()], bit64 for `integer64` input).
+#'
+#' Warnings:
+#'
+#' * `velkora_warning_mz_order`: the m/z of some spectrum decrease as the rows
+#'   came ([split_peaks()], "Order of the peaks").
+#' * `velkora_warning_lengths_as_ids`: counts given by position that look like
+#'   the spectrum of each peak.
+#' * `velkora_warning_columns`: a first matrix with its columns named the
+#'   other way round, or with more than two.
+#' * `velkora_warning_names`: m/z and intensity lists named differently,
+#'   paired by position.
+#'
+#' Warnings that R raises itself, such as "NAs introduced by coercion" for
+#' text that is no number, keep R's own classes.
+#'
+#' Each condition's call is the call of the Velkora function that raised it,
+#' and its message names that function's arguments (`'by'`, `'mz'`). A
+#' function that wraps Velkora's gets the same: to report in its own name,
+#' catch the class and signal again, for example with
+#' `stop(conditionMessage(e), call. = FALSE)`, or with a condition of its
+#' own whose `call` is its own `sys.call()`.
+#'
+#' @name velkora-conditions
+#' @aliases velkora_error velkora_warning
+#' @seealso [tryCatch()], [withCallingHandlers()], [conditions].
+#' @examples
+#' # muffle one kind of warning, and only that kind
+#' table <- data.frame(spectrum = c("a", "a"), mz = c(200, 100), intensity = 1:2)
+#' withCallingHandlers(split_peaks(table),
+#'     velkora_warning_mz_order = function(w) invokeRestart("muffleWarning"))
+#'
+#' # catch one kind of error
+#' tryCatch(split_peaks(1:2, by = c("a", "b"), spectra = "a"),
+#'          velkora_error_not_among_spectra = function(e) "not all spectra known")
+NULL
+
+# An error and a warning of the package, of one kind, in the name of the
+# function the user called: `call` is that function's call.
+fail <- function(message, call, class = "velkora_error_argument") {
+    stop(structure(class = c(class, "velkora_error", "error", "condition"),
+                   list(message = message, call = call)))
+}
+warn <- function(message, call, class) {
+    warning(structure(class = c(class, "velkora_warning", "warning", "condition"),
+                      list(message = message, call = call)))
+}
+
+# A routine, whose own refusals and what R raises inside it (a conversion
+# that fails) are the package's errors, with their messages as they are.
+routine <- function(symbol, ..., call = sys.call(-1L)) {
+    force(call)
+    tryCatch(.Call(symbol, ...),
+             error = function(e) fail(conditionMessage(e), call, "velkora_error_peaks"))
+}

@@ -1,0 +1,92 @@
+# What code built on the package can rely on: conditions with classes, no
+# warning on a correct call, warnings that count what they say.
+
+test_that("every error and warning has the class of its kind, and the call of the function called", {
+    p <- pack_peaks(list(a = c(100, 200)), list(c(1, 2)))
+    table <- peak_table(p)
+    cases <- list(
+        list(quote(pack_peaks(table)), "velkora_error_argument"),
+        list(quote(concat_peaks(p, 3)), "velkora_error_peaks"),
+        list(quote(peak_lengths(1:3)), "velkora_error_peaks"),
+        list(quote(pack_peaks(list(1, 2), list(1))), "velkora_error_peaks"),
+        list(quote(pack_peaks(list(list(1:2)))), "velkora_error_peaks"),
+        list(quote(concat_peaks(p, "m")), "velkora_error_argument"),
+        list(quote(split_peaks(1:3, NULL, c(1, 1))), "velkora_error_lengths"),
+        list(quote(split_peaks(1:3, NULL, c(1, -1, 3))), "velkora_error_lengths"),
+        list(quote(split_peaks(1:3, by = c(1, NA, 2))), "velkora_error_ids"),
+        list(quote(split_peaks(1:2, by = c("a", "b"), spectra = c("a", "a"))), "velkora_error_ids"),
+        list(quote(split_peaks(1:2, by = c("a", "b"), spectra = "a")), "velkora_error_not_among_spectra"),
+        list(quote(peak_table(setNames(list(p$a, p$a), c("x", "x")))), "velkora_error_ids"),
+        list(quote(split_peaks(table, sort_mz = "yes")), "velkora_error_argument"),
+        list(quote(split_peaks(table[2:1, ])), "velkora_warning_mz_order"),
+        list(quote(split_peaks(c(10, 20, 30), NULL, c(0, 1, 2))), "velkora_warning_lengths_as_ids"),
+        list(quote(flatten_peaks(list(cbind(intensity = 1, mz = 2)))), "velkora_warning_columns"),
+        list(quote(pack_peaks(list(a = 1), list(b = 2))), "velkora_warning_names")
+    )
+    for (case in cases) {
+        got <- tryCatch(eval(case[[1]]), condition = identity)
+        kind <- if (startsWith(case[[2]], "velkora_error")) "error" else "warning"
+        expect_identical(class(got), c(case[[2]], paste0("velkora_", kind), kind, "condition"),
+                         label = deparse(case[[1]]))
+        expect_identical(conditionCall(got)[[1]], case[[1]][[1]], label = deparse(case[[1]]))
+    }
+})
+
+test_that("a package that wraps split_peaks() catches and muffles conditions by their class", {
+    # as a caller's package would: read a table, sorting what comes out of
+    # order, and report unknown spectra in its own words
+    read_spectra <- function(rows, ids) {
+        withCallingHandlers(
+            tryCatch(split_peaks(rows, spectra = ids),
+                     velkora_error_not_among_spectra = function(e) stop("the table has unknown spectra",
+                                                                        call. = FALSE)),
+            velkora_warning_mz_order = function(w) invokeRestart("muffleWarning"))
+    }
+    rows <- data.frame(spectrum = c("b", "a", "a"), mz = c(5, 200, 100), intensity = 1:3)
+    expect_silent(got <- read_spectra(rows, c("a", "b")))
+    expect_identical(got$a[, "mz"], c(200, 100))
+    expect_error(read_spectra(rows, "a"), "the table has unknown spectra", fixed = TRUE)
+    # R's own warnings keep R's classes
+    expect_warning(split_peaks(c("x", "1"), NULL, 2), class = "simpleWarning")
+})
+
+test_that("correct calls stay quiet, even as warnings become errors", {
+    old <- options(warn = 2)
+    on.exit(options(old))
+    p <- pack_peaks(list(a = c(100, 200), b = 300, c = NULL), list(c(1, 2), 3, NULL))
+    one_each <- pack_peaks(list(a = 100, b = 200, c = 300), list(1, 2, 3))
+    calls <- list(
+        quote(split_peaks(c(100, 200, 300), c(1, 2, 3), lengths = c(a = 2, b = 1, c = 0))),
+        quote(split_peaks(c(100, 200, 300), c(1, 2, 3), len = c(2, 1, 0))),
+        # the package's own round trips, whatever the counts
+        quote(split_peaks(flatten_peaks(p))),
+        quote(split_peaks(flatten_peaks(one_each[c(1, 1, 2)]))),
+        quote(split_peaks(peak_table(p))),
+        # counts from table() of sorted ids
+        quote(split_peaks(c(100, 200, 300), NULL, table(c("a", "a", "b")))),
+        # padding at the end of a spectrum is no decrease
+        quote(split_peaks(peak_table(pack_peaks(list(a = c(100, 200)), list(c(1, 2, 3)))))),
+        quote(split_peaks(c(100, 200, NA), NULL, by = c(1, 1, 1))),
+        quote(split_peaks(c(100, 200), NULL, by = c(1, 1), spectra = c(1, 2)))
+    )
+    for (call in calls)
+        expect_silent(eval(call))
+})
+
+test_that("the m/z order is looked at in the m/z that are there, and for counts from table()", {
+    p <- pack_peaks(list(a = c(100, 200), b = c(100, 200)), list(c(1, 2, 3), c(1, 2)))
+    cases <- list(
+        list(quote(split_peaks(peak_table(p)[5:1, ])), "2 spectra"),
+        list(quote(split_peaks(c(200, 100, NA), NULL, by = c(1, 1, 1))), "1 spectrum"),
+        list(quote(split_peaks(c(200, NA, 100), NULL, by = c(1, 1, 1))), "1 spectrum"),
+        # rows in intensity order, counted by table()
+        list(quote(split_peaks(c(200, 100, 300), NULL, table(c("a", "a", "b")))), "1 spectrum")
+    )
+    for (case in cases) {
+        got <- tryCatch(eval(case[[1]]), warning = identity)
+        expect_s3_class(got, "velkora_warning_mz_order")
+        expect_true(startsWith(conditionMessage(got), paste("m/z decrease within", paste0(case[[2]], ","))),
+                    label = deparse(case[[1]]))
+    }
+    expect_silent(split_peaks(c(200, 100, 300), NULL, table(c("a", "a", "b")), sort_mz = FALSE))
+})
