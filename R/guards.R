@@ -61,6 +61,9 @@ is_mass_objects <- function(x) {
 # S4 objects hold their data in slots, which the routines cannot see: a
 # list of MALDIquant objects is pointed to pack_peaks(), any other refused.
 refuse_s4 <- function(x, arg, instead, call = sys.call(-1L)) {
+    if (is_mass_object(x))
+        fail(sprintf("'%s' is one MALDIquant object, not %s: give it in a list, as list(%s)",
+                     arg, instead, arg), call)
     if (!is.list(x))
         return(invisible())
     first <- first_element(x)
@@ -79,7 +82,21 @@ refuse_not_vectors <- function(x, arg, what, call = sys.call(-1L)) {
     refuse_flat_peaks(x, arg, sprintf(", not a list of %s vectors: split_peaks(%s) packs it",
                                       what, arg), call)
     refuse_s4(x, arg, "a list of vectors", call)
+    if (is.atomic(x) && !is.null(x))
+        fail(sprintf(paste("'%s' is %s, not a list of them, one per spectrum: pack_peaks(list(mz),",
+                           "list(intensity)) packs one spectrum, and split_peaks(mz, intensity,",
+                           "by = spectrum) cuts columns of many into spectra"), arg, a_kind_of(x)), call)
+    refuse_data_frames(x, arg, call)
     refuse_matrices(x, arg, call)
+}
+
+# A table split by spectrum is a list of data frames, which would be read
+# as lists of columns.
+refuse_data_frames <- function(x, arg, call = sys.call(-1L)) {
+    if (is.list(x) && is.data.frame(first_element(x)))
+        fail(sprintf(paste("'%s' is a list of data frames, one per spectrum: for a table of",
+                           "peaks, split_peaks(table) makes peak matrices of it, and",
+                           "lapply(%s, as.matrix) makes each a matrix"), arg, arg), call)
 }
 
 # Peak matrices given for vectors would be read as vectors, both columns
@@ -98,6 +115,7 @@ refuse_not_peaks <- function(peaks, call = sys.call(-1L)) {
     refuse_flat_peaks(peaks, "peaks", paste(", not a list of peak matrices: split_peaks(peaks)",
                                             "packs it, and its counts are in $lengths"), call)
     refuse_s4(peaks, "peaks", "a list of peak matrices", call)
+    refuse_data_frames(peaks, "peaks", call)
 }
 
 # Columns are taken by position, which is right for what pack_peaks()
@@ -130,9 +148,16 @@ refuse_integer64 <- function(x, arg, call = sys.call(-1L)) {
 # as.double() reads as numbers. A factor would give its codes, which from
 # a table are never what was meant.
 refuse_column <- function(x, arg, call = sys.call(-1L)) {
-    refuse_data_frame(x, arg, "a numeric vector", call)
+    if (is.data.frame(x))
+        fail(sprintf(paste("'%s' is a data frame: give a table of peaks alone, as in",
+                           "split_peaks(table) or split_peaks(table, spectra = ids), or its",
+                           "columns as 'mz' and 'intensity' with 'by'"), arg), call)
     refuse_flat_peaks(x, arg, paste(": pass it alone, as in split_peaks(f), or its three",
                                     "columns as 'mz', 'intensity' and 'lengths'"), call)
+    if (is_mass_objects(x))
+        fail(sprintf(paste("'%s' is a list of MALDIquant objects, where split_peaks() takes",
+                           "flat columns or a table: pack_peaks(%s) makes peak matrices of them"),
+                     arg, arg), call)
     if (is.list(x))
         fail(sprintf("'%s' must be a numeric vector, not a list", arg), call)
     if (is.factor(x))
@@ -214,4 +239,26 @@ quoted <- function(x) {
     x <- sprintf("'%s'", x)
     if (length(x) <= 1L) return(if (length(x)) x else "none")
     paste(paste(x[-length(x)], collapse = ", "), "and", x[length(x)])
+}
+
+# Counts given first, as in split_peaks(f$lengths, f$mz, f$intensity):
+# whole numbers that add up to the length of what came as 'lengths'.
+looks_like_counts <- function(mz, lengths) {
+    is_counts(mz) && !anyNA(mz) && all(mz >= 0 & mz == trunc(mz)) && sum(mz) == length(lengths)
+}
+
+# What as_mass_peaks() takes for each spectrum: NULL, or a list with an
+# element for each, as long as its peaks when `sized`.
+refuse_per_spectrum <- function(x, arg, lengths, sized, call = sys.call(-1L)) {
+    if (is.null(x))
+        return(invisible())
+    if (!is.list(x) || is.object(x))
+        fail(sprintf("'%s' must be NULL or a list with an element for each spectrum, not %s",
+                     arg, a_kind_of(x)), call)
+    if (length(x) != length(lengths))
+        fail(sprintf("'%s' has %d elements, and 'peaks' %d spectra", arg, length(x), length(lengths)),
+             call)
+    if (sized && any(other <- lengths(x) != lengths))
+        fail(sprintf("element %d of '%s' has %d values, and its spectrum %d peaks", which(other)[1L],
+                     arg, lengths(x)[other][1L], lengths[other][1L]), call)
 }

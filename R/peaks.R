@@ -92,6 +92,7 @@ pack_peaks <- function(mz = NULL, intensity = NULL) {
 #' @examples
 #' peak_lengths(list(a = NULL, b = c(1, 2, 3), c = matrix(0, 4, 2)))
 peak_lengths <- function(peaks) {
+    peaks <- as_peak_list(peaks)
     refuse_not_peaks(peaks)
     counts <- routine(C_peak_lengths, peaks)
     names(counts) <- names(peaks)
@@ -130,6 +131,7 @@ peak_lengths <- function(peaks) {
 #' concat_peaks(p, "intensity")
 #' concat_peaks(p, 2)
 concat_peaks <- function(peaks, column = "mz") {
+    peaks <- as_peak_list(peaks)
     refuse_not_peaks(peaks)
     index <- if (is.character(column)) match(column, c("mz", "intensity"))
              else if (is.numeric(column)) column
@@ -164,6 +166,7 @@ concat_peaks <- function(peaks, column = "mz") {
 #' f
 #' split_peaks(f)
 flatten_peaks <- function(peaks) {
+    peaks <- as_peak_list(peaks)
     refuse_not_peaks(peaks)
     warn_columns(peaks)
     lengths <- routine(C_peak_lengths, peaks)

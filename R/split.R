@@ -151,8 +151,13 @@ split_peaks <- function(mz = NULL, intensity = NULL, lengths, by, spectra = NULL
         if (!is_counts(lengths))
             fail(sprintf("'lengths' must be a plain numeric vector, not %s", a_kind_of(lengths)), call,
                  "velkora_error_lengths")
+        # counts given first, as in split_peaks(f$lengths, f$mz, f$intensity)
+        swapped <- if (looks_like_counts(mz, lengths))
+            paste("; 'mz' holds such counts, adding up to the length of 'lengths':",
+                  "the arguments go as split_peaks(mz, intensity, lengths)")
         if (anyNA(lengths) || any(lengths < 0) || any(lengths != trunc(lengths)))
-            fail("'lengths' must be non-negative whole numbers without NA", call, "velkora_error_lengths")
+            fail(paste0("'lengths' must be non-negative whole numbers without NA", swapped),
+                 call, "velkora_error_lengths")
         total <- sum(lengths)
         counted <- sprintf("sum of 'lengths' (%.0f)", total)
     }
@@ -161,7 +166,9 @@ split_peaks <- function(mz = NULL, intensity = NULL, lengths, by, spectra = NULL
     if (length(given))
         fail(sprintf("%s differs from the length of '%s' (%.0f)%s",
                      counted, names(given)[1L], given[[1L]],
-                     if (!grouped && length(lengths) == given[[1L]])
+                     if (grouped) ""
+                     else if (!is.null(swapped)) swapped
+                     else if (length(lengths) == given[[1L]])
                          "; for the spectrum of each peak, give 'by =' instead of 'lengths'"
                      else ""), call, "velkora_error_lengths")
     # counts from table() fit only rows in spectrum order, which a table's

@@ -37,12 +37,18 @@
 #' levels(peaks$spectrum)
 #' identical(split_peaks(peaks), split_peaks(flatten_peaks(p)))
 peak_table <- function(peaks) {
+    peaks <- as_peak_list(peaks)
     refuse_not_peaks(peaks)
     spectra <- names(peaks)
     if (is.null(spectra))
         spectra <- as.character(seq_along(peaks))
-    else if (anyNA(spectra) || anyDuplicated(spectra))
-        fail("the names of 'peaks' must be unique and not NA, to be the levels of 'spectrum'",
+    else if (anyNA(spectra))
+        fail("the names of 'peaks' must not be NA, to be the levels of 'spectrum'",
+             sys.call(), "velkora_error_ids")
+    else if (repeated <- anyDuplicated(spectra))
+        fail(sprintf(paste("the names of 'peaks' must be unique, to be the levels of 'spectrum',",
+                           "and \"%s\" repeats: for spectra of several runs, name them",
+                           "with the run, as in paste(run, names(peaks))"), spectra[repeated]),
              sys.call(), "velkora_error_ids")
     warn_columns(peaks)
     # The routines are called here, not through flatten_peaks(), so that

@@ -2,40 +2,62 @@
 % Please edit documentation in R/maldiquant.R
 \name{as_mass_peaks}
 \alias{as_mass_peaks}
-\title{Peak matrices as MALDIquant's MassPeaks objects}
+\alias{as_mass_spectra}
+\title{Peak matrices as MALDIquant's objects}
 \usage{
-as_mass_peaks(peaks)
+as_mass_peaks(peaks, snr = NULL, metaData = NULL)
+
+as_mass_spectra(peaks, metaData = NULL)
 }
 \arguments{
 \item{peaks}{A list of matrices (of any number of columns, of any type
 that converts to double) or \code{NULL}s. Any other element is an error. A
 data frame is refused.}
+
+\item{snr}{\code{NULL}, for signal-to-noise ratios all \code{NA}, or a list with
+one numeric vector for each element of \code{peaks}, as long as its peaks
+(\code{NULL} for a spectrum without peaks), such as \code{lapply(x, MALDIquant::snr)}.}
+
+\item{metaData}{\code{NULL}, for empty metadata, or a list with one list for
+each element of \code{peaks}, such as \code{lapply(x, MALDIquant::metaData)}.}
 }
 \value{
-A list of \code{MassPeaks} objects, one for each element of \code{peaks}
-and named by \code{names(peaks)}; a \code{NULL} element gives an object without
-peaks. Columns are taken by position, as in \code{\link[=flatten_peaks]{flatten_peaks()}}.
+A list of \code{MassPeaks} (or \code{MassSpectrum}) objects, one for each
+element of \code{peaks} and named by \code{names(peaks)}; a \code{NULL} element gives
+an object without peaks. Columns are taken by position, as in
+\code{\link[=flatten_peaks]{flatten_peaks()}}.
 }
 \description{
 The way from peak matrices to the MALDIquant package, which keeps each
-spectrum's peaks in a \code{MassPeaks} object. The way in is \code{\link[=pack_peaks]{pack_peaks()}},
-which takes a list of \code{MassPeaks} or \code{MassSpectrum} objects as its only
-argument.
+spectrum's picked peaks in a \code{MassPeaks} object and each profile
+spectrum in a \code{MassSpectrum} object. The way in is \code{\link[=pack_peaks]{pack_peaks()}}, which
+takes a list of either as its only argument; \code{\link[=peak_lengths]{peak_lengths()}},
+\code{\link[=concat_peaks]{concat_peaks()}}, \code{\link[=flatten_peaks]{flatten_peaks()}} and \code{\link[=peak_table]{peak_table()}} take such a list
+too, packing it once first.
 }
 \details{
-Each object is what \code{MALDIquant::createMassPeaks(m[, "mz"], m[, "intensity"])} makes of matrix \code{m}, with \code{snr} all \code{NA} and empty
-\code{metaData}, but it is made from one template object instead of through
-\code{createMassPeaks()}, which checks and warns about each object in turn
-and is many times slower. So nothing is checked: negative or unsorted
-m/z, which MALDIquant warns about, and the \code{NA} m/z that \code{\link[=pack_peaks]{pack_peaks()}}
-pads with, on which MALDIquant fails, are kept as they are.
+Each object is what \code{MALDIquant::createMassPeaks(m[, "mz"], m[, "intensity"], snr, metaData)} (or \code{createMassSpectrum()}) makes of
+matrix \code{m}, but it is made from one template object instead, since
+MALDIquant's constructors check and warn about each object in turn and
+are many times slower. So nothing is checked: negative or unsorted m/z,
+which MALDIquant warns about, and the \code{NA} m/z that \code{\link[=pack_peaks]{pack_peaks()}} pads
+with, on which MALDIquant fails, are kept as they are.
+
+What each direction keeps: \code{\link[=pack_peaks]{pack_peaks()}} takes the m/z (\code{mass}) and the
+intensities of each object, as doubles, and the names of the list; it
+leaves out \code{snr} and \code{metaData}, which peak matrices do not hold. These
+functions make objects of the two columns and the names of \code{peaks}, with
+\code{snr} and \code{metaData} from their arguments: given the values of the
+original objects, \code{as_mass_peaks(pack_peaks(x), lapply(x, MALDIquant::snr), lapply(x, MALDIquant::metaData))} is identical to \code{x}
+for picked peaks whose m/z and intensities are doubles.
 }
 \examples{
 \dontshow{if (requireNamespace("MALDIquant", quietly = TRUE)) (if (getRversion() >= "3.4") withAutoprint else force)(\{ # examplesIf}
 p <- pack_peaks(list(a = c(100, 200), b = 300), list(c(5, 6), 7))
-peaks <- as_mass_peaks(p)
+peaks <- as_mass_peaks(p, snr = list(c(12, 8), 20))
 peaks$a
 identical(pack_peaks(peaks), p)
+as_mass_spectra(p)$b
 \dontshow{\}) # examplesIf}
 }
 \seealso{

@@ -90,3 +90,29 @@ test_that("the m/z order is looked at in the m/z that are there, and for counts 
     }
     expect_silent(split_peaks(c(200, 100, 300), NULL, table(c("a", "a", "b")), sort_mz = FALSE))
 })
+
+test_that("mistakes that users make are told what was given and what to do", {
+    p <- pack_peaks(list(s1 = c(100, 200), s2 = 300), list(c(1, 2), 3))
+    tab <- peak_table(p)
+    f <- flatten_peaks(p)
+    cases <- list(
+        list(quote(pack_peaks(split(tab[c("mz", "intensity")], tab$spectrum))),
+             "'mz' is a list of data frames, one per spectrum: for a table of peaks, split_peaks(table) makes peak matrices of it, and lapply(mz, as.matrix) makes each a matrix"),
+        list(quote(split_peaks(tab, by = tab$spectrum)),
+             "'mz' is a data frame: give a table of peaks alone, as in split_peaks(table) or split_peaks(table, spectra = ids), or its columns as 'mz' and 'intensity' with 'by'"),
+        list(quote(split_peaks(f$lengths, f$mz, f$intensity)),
+             "sum of 'lengths' (6) differs from the length of 'mz' (2); 'mz' holds such counts, adding up to the length of 'lengths': the arguments go as split_peaks(mz, intensity, lengths)"),
+        list(quote(split_peaks(f$lengths, f$mz, f$intensity / 2)),
+             "'lengths' must be non-negative whole numbers without NA; 'mz' holds such counts, adding up to the length of 'lengths': the arguments go as split_peaks(mz, intensity, lengths)"),
+        list(quote(pack_peaks(tab$mz, tab$intensity)),
+             "'mz' is a double vector, not a list of them, one per spectrum: pack_peaks(list(mz), list(intensity)) packs one spectrum, and split_peaks(mz, intensity, by = spectrum) cuts columns of many into spectra"),
+        list(quote(peak_table(c(p, p))),
+             "the names of 'peaks' must be unique, to be the levels of 'spectrum', and \"s1\" repeats: for spectra of several runs, name them with the run, as in paste(run, names(peaks))"),
+        list(quote(peak_lengths(lapply(p, as.data.frame))),
+             "'peaks' is a list of data frames, one per spectrum: for a table of peaks, split_peaks(table) makes peak matrices of it, and lapply(peaks, as.matrix) makes each a matrix")
+    )
+    for (case in cases) {
+        err <- tryCatch(eval(case[[1]]), error = identity)
+        expect_identical(conditionMessage(err), case[[2]], label = deparse(case[[1]]))
+    }
+})

@@ -52,8 +52,8 @@ test_that("a data frame is refused where a list of spectra is expected", {
         list(quote(peak_lengths(df)), "'peaks' must be a list of peak matrices, not a data frame"),
         list(quote(concat_peaks(df)), "'peaks' must be a list of peak matrices, not a data frame"),
         list(quote(flatten_peaks(df)), "'peaks' must be a list of peak matrices, not a data frame"),
-        list(quote(split_peaks(df, lengths = 2)), "'mz' must be a numeric vector, not a data frame"),
-        list(quote(split_peaks(1:2, df, 2)), "'intensity' must be a numeric vector, not a data frame")
+        list(quote(split_peaks(df, lengths = 2)), "'mz' is a data frame: give a table of peaks alone, as in split_peaks(table) or split_peaks(table, spectra = ids), or its columns as 'mz' and 'intensity' with 'by'"),
+        list(quote(split_peaks(1:2, df, 2)), "'intensity' is a data frame: give a table of peaks alone, as in split_peaks(table) or split_peaks(table, spectra = ids), or its columns as 'mz' and 'intensity' with 'by'")
     )
     for (case in cases) {
         err <- tryCatch(eval(case[[1]]), error = identity)

@@ -200,10 +200,12 @@ test_that("MALDIquant's objects go into peak matrices and back", {
     expect_identical(back, made)
     expect_identical(pack_peaks(back), want)
     expect_identical(as_mass_peaks(list(x = NULL)), list(x = MALDIquant::createMassPeaks(numeric(), numeric())))
-    objects <- "'peaks' is a list of MALDIquant objects, not a list of peak matrices: pack_peaks() makes peak matrices of them, given them alone"
-    for (call in list(quote(peak_lengths(picked)), quote(flatten_peaks(picked)), quote(peak_table(picked)),
-                      quote(concat_peaks(picked)), quote(as_mass_peaks(picked))))
-        expect_error(eval(call), objects, fixed = TRUE)
+    # read wherever peak matrices are, packed once
+    expect_identical(peak_lengths(picked), peak_lengths(want))
+    expect_identical(flatten_peaks(picked), flatten_peaks(want))
+    expect_identical(peak_table(picked), peak_table(want))
+    expect_identical(concat_peaks(picked, "intensity"), concat_peaks(want, "intensity"))
+    expect_identical(as_mass_peaks(picked), back)
     expect_error(pack_peaks(picked, want), "'mz' is a list of MALDIquant objects, not a list of vectors", fixed = TRUE)
     expect_error(pack_peaks(c(picked[1], list(1:3))),
                  "'mz' mixes MALDIquant objects with elements of class \"integer\"", fixed = TRUE)
@@ -213,4 +215,31 @@ test_that("MALDIquant's objects go into peak matrices and back", {
     expect_error(peak_lengths(other),
                  "'peaks' must be a list of peak matrices, not a list of S4 objects of class \"classRepresentation\"",
                  fixed = TRUE)
+})
+
+test_that("picked peaks and profile spectra go to MALDIquant and back whole", {
+    skip_if_not_installed("MALDIquant")
+    picked <- picked_serum_peaks()
+    p <- pack_peaks(picked)
+    expect_identical(as_mass_peaks(p, lapply(picked, MALDIquant::snr), lapply(picked, MALDIquant::metaData)),
+                     picked)
+    data("fiedler2009subset", package = "MALDIquant", envir = environment())
+    profiles <- fiedler2009subset[1:3]
+    # profiles read from files hold integer intensities, which come back
+    # as doubles, and a cache of MALDIquant's own
+    back <- as_mass_spectra(pack_peaks(profiles), lapply(profiles, MALDIquant::metaData))
+    expect_true(all(vapply(back, MALDIquant::isMassSpectrum, NA)))
+    expect_identical(pack_peaks(back), pack_peaks(profiles))
+    expect_identical(lapply(back, MALDIquant::metaData), lapply(profiles, MALDIquant::metaData))
+    expect_identical(as_mass_spectra(list(a = NULL)), list(a = MALDIquant::createMassSpectrum(numeric(), numeric())))
+    cases <- list(
+        list(quote(pack_peaks(picked[[1]])),
+             "'mz' is one MALDIquant object, not a list of vectors: give it in a list, as list(mz)"),
+        list(quote(as_mass_peaks(p, snr = list(1))), "'snr' has 1 elements, and 'peaks' 16 spectra"),
+        list(quote(as_mass_peaks(p[1], snr = list(1))), "element 1 of 'snr' has 1 values, and its spectrum 62 peaks"),
+        list(quote(as_mass_spectra(p, metaData = "x")),
+             "'metaData' must be NULL or a list with an element for each spectrum, not a character vector")
+    )
+    for (case in cases)
+        expect_identical(tryCatch(eval(case[[1]]), error = conditionMessage), case[[2]], label = deparse(case[[1]]))
 })

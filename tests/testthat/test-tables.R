@@ -9,7 +9,8 @@ test_that("a list of peak matrices becomes one row per peak, spectra as factor l
     expect_identical(peak_table(list()),
                      data.frame(spectrum = factor(), mz = numeric(), intensity = numeric()))
     expect_error(peak_table(setNames(p, c("a", "a", "c"))),
-                 "the names of 'peaks' must be unique and not NA", fixed = TRUE)
+                 "the names of 'peaks' must be unique, to be the levels of 'spectrum', and \"a\" repeats: for spectra of several runs, name them with the run, as in paste(run, names(peaks))",
+                 fixed = TRUE)
     expect_error(peak_table(list(1:3)), "element 1 of 'peaks' is not a matrix", fixed = TRUE)
     expect_error(peak_table(table), "'peaks' must be a list of peak matrices, not a data frame",
                  fixed = TRUE)
