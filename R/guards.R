@@ -26,18 +26,28 @@ refuse_flat_peaks <- function(x, arg, instead, call = sys.call(-1L)) {
         fail(sprintf("'%s' is the list that flatten_peaks() returns%s", arg, instead), call)
 }
 
-# A data frame of peaks, to be taken by split_peaks() in one piece.
-is_peak_table <- function(x) {
-    is.data.frame(x) && all(c("spectrum", "mz", "intensity") %in% names(x))
-}
-
-# Any other data frame given to split_peaks() alone was meant as a table,
+# The columns of a table given to split_peaks(): those that `columns`
+# names, the others by their usual names. A table without them was meant
 # with columns named otherwise.
-refuse_other_table <- function(x, call = sys.call(-1L)) {
-    if (is.data.frame(x) && !is_peak_table(x))
-        fail(sprintf(paste("'mz' is a data frame without the columns of a peak table:",
-                           "split_peaks() needs 'spectrum', 'mz' and 'intensity',",
-                           "and it has %s"), quoted(names(x))), call)
+table_columns <- function(table, columns, call = sys.call(-1L)) {
+    wanted <- list(spectrum = "spectrum", mz = "mz", intensity = "intensity")
+    if (!is.null(columns)) {
+        if (!is.list(columns) && !is.character(columns) || is.null(names(columns)) ||
+            !all(names(columns) %in% names(wanted)) || anyDuplicated(names(columns)) ||
+            !all(vapply(columns, function(x) is.character(x) && length(x) && !anyNA(x), NA)) ||
+            any(lengths(columns[intersect(names(columns), c("mz", "intensity"))]) != 1L))
+            fail(paste("'columns' must name columns of the table, as in list(spectrum = \"id\",",
+                       "mz = \"mass\", intensity = \"int\"), one column each for m/z and",
+                       "intensity and one or more for the spectrum"), call)
+        wanted[names(columns)] <- as.list(columns)
+    }
+    absent <- setdiff(unlist(wanted, use.names = FALSE), names(table))
+    if (length(absent))
+        fail(sprintf(paste("'mz' is a table without the column%s %s, of the columns %s:",
+                           "columns = list(spectrum = , mz = , intensity = ) names the ones",
+                           "to take"), if (length(absent) > 1L) "s" else "", quoted(absent),
+                     quoted(names(table))), call)
+    wanted
 }
 
 # The first element that is not NULL (or, with `skip = empty`, not of

@@ -56,8 +56,9 @@
 #'   refused (its codes are no values: convert it with
 #'   `as.numeric(as.character(x))`), and so is a list. Instead of the other
 #'   arguments, `mz` may be the list that [flatten_peaks()] returns or a
-#'   data frame with columns `spectrum`, `mz` and `intensity`, such as
-#'   [peak_table()] returns; its `spectrum` column is then taken as `by`.
+#'   data frame with columns `spectrum`, `mz` and `intensity` (or the ones
+#'   `columns` names), such as [peak_table()] returns; its `spectrum` column
+#'   is then taken as `by`.
 #' @param lengths Non-negative whole numbers, the number of peaks of each
 #'   spectrum, as a plain numeric vector or a table from [table()]; they
 #'   must add up to the length of `mz` and of `intensity`. A list, a factor
@@ -82,6 +83,17 @@
 #'   m/z order, `FALSE` to keep the rows' order, `NA` (the default) to keep
 #'   it and warn when the m/z of some spectrum decrease. See "Order of the
 #'   peaks". With `lengths`, `TRUE` sorts too, and `NA` is `FALSE`.
+#' @param columns With a table given alone as `mz`: the names of its
+#'   columns, as a list (or character vector) with elements `spectrum`,
+#'   `mz` and `intensity`, each defaulting to its own name, such as
+#'   `list(spectrum = "id", mz = "mass", intensity = "int")`. `spectrum`
+#'   may name several columns, such as `c("run", "scan")`: each spectrum is
+#'   then a combination of their ids that occurs, in the order of the first
+#'   column's ids, then the second's, and named as [split()] with a list of
+#'   factors names it: `"a.1"` for run `a`, scan `1`. The combinations are
+#'   told apart by their ids, not their names, so run `a1` with an empty
+#'   scan (`"a1."`) is another spectrum, and so are two whose names read
+#'   alike.
 #' @returns A list of peak matrices as made by [pack_peaks()], one for each
 #'   element of `lengths` and named by `names(lengths)`, or one for each
 #'   level of `factor(by)` (or id of `spectra`) and named by it; a spectrum
@@ -109,9 +121,10 @@
 #' top$spectrum <- as.character(top$spectrum)
 #' split_peaks(top, spectra = c("s1", "s2", "s3"), sort_mz = TRUE)
 split_peaks <- function(mz = NULL, intensity = NULL, lengths, by, spectra = NULL,
-                        sort_mz = NA) {
+                        sort_mz = NA, columns = NULL) {
     call <- sys.call()
     grouped <- !missing(by)
+    from_table <- FALSE
     # counts given as the third argument by position, where ids may have
     # been meant; by name, from flatten_peaks() or from table(), they are
     # what the call says
@@ -121,15 +134,18 @@ split_peaks <- function(mz = NULL, intensity = NULL, lengths, by, spectra = NULL
             intensity <- mz$intensity
             lengths <- mz$lengths
             mz <- mz$mz
-        } else if (is_peak_table(mz)) {
-            intensity <- mz$intensity
-            by <- mz$spectrum
+        } else if (is.data.frame(mz)) {
+            columns <- table_columns(mz, columns, call)
+            from_table <- TRUE
+            intensity <- mz[[columns$intensity]]
+            by <- if (length(columns$spectrum) == 1L) mz[[columns$spectrum]]
+                  else combined_ids(mz[columns$spectrum], call)
             grouped <- TRUE
-            mz <- mz$mz
-        } else {
-            refuse_other_table(mz)
+            mz <- mz[[columns$mz]]
         }
     }
+    if (!is.null(columns) && !from_table)
+        fail("'columns' goes with a table given alone", call)
     refuse_column(mz, "mz")
     refuse_column(intensity, "intensity")
     if (!grouped && missing(lengths))
@@ -188,6 +204,38 @@ split_peaks <- function(mz = NULL, intensity = NULL, lengths, by, spectra = NULL
         warn_decreasing(if (cut$in_order) mz else unlist(pieces, use.names = FALSE),
                         cut$lengths, call)
     peaks
+}
+
+# Ids in several columns: the spectrum is their combination, as split()
+# with a list of factors has it (only those that occur, and in the order of
+# the first column, then the second, ...), named as split() names it, the
+# ids joined by ".", each combination a spectrum of its own however its
+# names read. Each column is numbered as factor() would number it, and the
+# combinations by those numbers.
+combined_ids <- function(columns, call) {
+    code <- 0
+    sizes <- integer()
+    levels <- list()
+    for (column in columns) {
+        refuse_ids(column, call)
+        if (is.factor(column))
+            refuse_bad_levels(column, call)
+        spectrum <- spectrum_codes(column, NULL, call)
+        sizes <- c(sizes, length(spectrum$names))
+        levels <- c(levels, list(spectrum$names))
+        code <- code * length(spectrum$names) + (spectrum$codes - 1)
+    }
+    if (prod(as.double(sizes)) > 2^53)
+        fail("the id columns have too many combinations of ids to number", call, "velkora_error_ids")
+    distinct <- sort(unique(code))
+    # each combination's place in each column, from the last column back
+    places <- list()
+    rest <- distinct
+    for (i in rev(seq_along(sizes))) {
+        places[[i]] <- levels[[i]][rest %% sizes[i] + 1]
+        rest <- rest %/% sizes[i]
+    }
+    coded_factor(match(code, distinct), do.call(paste, c(places, sep = ".")))
 }
 
 # A flat column as plain doubles, converted here once, as the routine would

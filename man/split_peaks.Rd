@@ -10,7 +10,8 @@ split_peaks(
   lengths,
   by,
   spectra = NULL,
-  sort_mz = NA
+  sort_mz = NA,
+  columns = NULL
 )
 }
 \arguments{
@@ -21,8 +22,9 @@ that R warns once about strings that are not numbers. A factor is
 refused (its codes are no values: convert it with
 \code{as.numeric(as.character(x))}), and so is a list. Instead of the other
 arguments, \code{mz} may be the list that \code{\link[=flatten_peaks]{flatten_peaks()}} returns or a
-data frame with columns \code{spectrum}, \code{mz} and \code{intensity}, such as
-\code{\link[=peak_table]{peak_table()}} returns; its \code{spectrum} column is then taken as \code{by}.}
+data frame with columns \code{spectrum}, \code{mz} and \code{intensity} (or the ones
+\code{columns} names), such as \code{\link[=peak_table]{peak_table()}} returns; its \code{spectrum} column
+is then taken as \code{by}.}
 
 \item{lengths}{Non-negative whole numbers, the number of peaks of each
 spectrum, as a plain numeric vector or a table from \code{\link[=table]{table()}}; they
@@ -51,6 +53,18 @@ error.}
 m/z order, \code{FALSE} to keep the rows' order, \code{NA} (the default) to keep
 it and warn when the m/z of some spectrum decrease. See "Order of the
 peaks". With \code{lengths}, \code{TRUE} sorts too, and \code{NA} is \code{FALSE}.}
+
+\item{columns}{With a table given alone as \code{mz}: the names of its
+columns, as a list (or character vector) with elements \code{spectrum},
+\code{mz} and \code{intensity}, each defaulting to its own name, such as
+\code{list(spectrum = "id", mz = "mass", intensity = "int")}. \code{spectrum}
+may name several columns, such as \code{c("run", "scan")}: each spectrum is
+then a combination of their ids that occurs, in the order of the first
+column's ids, then the second's, and named as \code{\link[=split]{split()}} with a list of
+factors names it: \code{"a.1"} for run \code{a}, scan \code{1}. The combinations are
+told apart by their ids, not their names, so run \code{a1} with an empty
+scan (\code{"a1."}) is another spectrum, and so are two whose names read
+alike.}
 }
 \value{
 A list of peak matrices as made by \code{\link[=pack_peaks]{pack_peaks()}}, one for each

@@ -143,7 +143,7 @@ test_that("integer64 is refused by its class, never read as its bits", {
 
 test_that("tables with columns of another kind are refused, naming the column", {
     expect_error(split_peaks(data.frame(id = 1, mass = 2, int = 3)),
-                 "'mz' is a data frame without the columns of a peak table: split_peaks() needs 'spectrum', 'mz' and 'intensity', and it has 'id', 'mass' and 'int'",
+                 "'mz' is a table without the columns 'spectrum', 'mz' and 'intensity', of the columns 'id', 'mass' and 'int': columns = list(spectrum = , mz = , intensity = ) names the ones to take",
                  fixed = TRUE)
     table <- list2DF(list(spectrum = "a", mz = list(1), intensity = 2))
     expect_error(split_peaks(table), "'mz' must be a numeric vector, not a list", fixed = TRUE)

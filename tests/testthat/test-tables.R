@@ -144,5 +144,33 @@ test_that("ids that cannot name spectra are refused, naming 'by'", {
     expect_error(split_peaks(1:3, NULL, 3, by = 1:3), "give 'lengths' or 'by', not both", fixed = TRUE)
     # a data frame of another shape is still no table of peaks
     expect_error(split_peaks(data.frame(mz = 1, intensity = 2, scan = 1)),
-                 "'mz' is a data frame without the columns of a peak table", fixed = TRUE)
+                 "'mz' is a table without the column 'spectrum', of the columns 'mz', 'intensity' and 'scan'",
+                 fixed = TRUE)
+})
+
+test_that("a table's columns are taken by the names given, its ids from one column or several", {
+    set.seed(34)
+    rows <- data.frame(run = sample(c("a", "a1", "b"), 40, TRUE), scan = sample(c("1", "", "2"), 40, TRUE),
+                       mass = runif(40), int = rexp(40))
+    pairs <- interaction(rows$run, rows$scan, drop = TRUE, lex.order = TRUE)
+    model <- model_split_by(rows$mass, rows$int, pairs)
+    for (fast in c(TRUE, FALSE)) {
+        got <- with_split_path(fast, split_peaks(rows, sort_mz = FALSE,
+                                                 columns = list(spectrum = c("run", "scan"), mz = "mass", intensity = "int")))
+        expect_identical(got, model)
+        # run a1 with no scan is not run a, scan 1
+        expect_false(identical(got[["a1."]], got[["a.1"]]))
+    }
+    renamed <- setNames(rows[c("run", "mass", "int")], c("id", "mz", "intensity"))
+    expect_identical(split_peaks(renamed, sort_mz = FALSE, columns = c(spectrum = "id")),
+                     model_split_by(renamed$mz, renamed$intensity, renamed$id))
+    cases <- list(
+        list(list(spectrum = "id", mz = c("mz", "intensity")), "'columns' must name columns of the table"),
+        list(list(spectra = "id"), "'columns' must name columns of the table"),
+        list(list(spectrum = "scan"), "'mz' is a table without the column 'scan', of the columns 'id', 'mz' and 'intensity'")
+    )
+    for (case in cases)
+        expect_error(split_peaks(renamed, columns = case[[1]]), case[[2]], fixed = TRUE)
+    expect_error(split_peaks(1:2, by = 1:2, columns = list(spectrum = "id")),
+                 "'columns' goes with a table given alone", fixed = TRUE)
 })
