@@ -7,11 +7,14 @@
 #' back.
 #'
 #' The `spectrum` column is a factor with one level per spectrum, in list
-#' order: the names of `peaks`, or their positions when the list has no
-#' names. Spectra without peaks have no rows, but keep their levels, so
-#' `split_peaks(peak_table(p))` gives them back. A database or a file that
-#' stores the column as text keeps only the spectra that have rows, and
-#' sorts them as text; a table's rows keep no order either. Read it back
+#' order, named by the names of `peaks`. Spectra without peaks have no
+#' rows, but keep their levels, so `split_peaks(peak_table(p))` gives them
+#' back. When the list has no names, the column holds the spectra's
+#' positions as integers, which a database or a file keeps as numbers, so
+#' that they come back in spectrum order; spectra without peaks are then
+#' given back by `spectra = seq_along(p)`. A database or a file that stores
+#' a factor as text keeps only the spectra that have rows, and sorts them as
+#' text; a table's rows keep no order either. Read it back
 #' with `split_peaks(table, spectra = ids, sort_mz = TRUE)`, `ids` being
 #' the spectra in their order (see [split_peaks()] and the vignette, "Peaks
 #' in a database"). Ids must be unique across tables put together: see
@@ -22,9 +25,9 @@
 #' more than two columns, is warned about.
 #'
 #' @inheritParams concat_peaks
-#' @returns A data frame with columns `spectrum` (a factor), `mz` and
-#'   `intensity` (doubles) and one row per peak, spectra in list order and
-#'   peaks in matrix order.
+#' @returns A data frame with columns `spectrum` (a factor, or integer
+#'   positions for a list without names), `mz` and `intensity` (doubles)
+#'   and one row per peak, spectra in list order and peaks in matrix order.
 #' @seealso [stack()] and [rep()] with [unlist()], the base R ways;
 #'   [split_peaks()], the way back; [flatten_peaks()], and [Velkora] for an
 #'   overview.
@@ -40,12 +43,10 @@ peak_table <- function(peaks) {
     peaks <- as_peak_list(peaks)
     refuse_not_peaks(peaks)
     spectra <- names(peaks)
-    if (is.null(spectra))
-        spectra <- as.character(seq_along(peaks))
-    else if (anyNA(spectra))
+    if (anyNA(spectra))
         fail("the names of 'peaks' must not be NA, to be the levels of 'spectrum'",
              sys.call(), "velkora_error_ids")
-    else if (repeated <- anyDuplicated(spectra))
+    if (repeated <- anyDuplicated(spectra))
         fail(sprintf(paste("the names of 'peaks' must be unique, to be the levels of 'spectrum',",
                            "and \"%s\" repeats: for spectra of several runs, name them",
                            "with the run, as in paste(run, names(peaks))"), spectra[repeated]),
@@ -55,7 +56,11 @@ peak_table <- function(peaks) {
     # what they refuse is refused in this function's name.
     mz <- routine(C_concat_peaks, peaks, 0L)
     intensity <- routine(C_concat_peaks, peaks, 1L)
-    # its codes are the positions, repeated
-    spectrum <- coded_factor(rep.int(seq_along(peaks), routine(C_peak_lengths, peaks)), spectra)
+    # the positions, repeated: the factor's codes, or for unnamed spectra
+    # the ids themselves, numbers that databases and files keep as numbers
+    # and sort as such, where text would sort "10" before "2"
+    spectrum <- rep.int(seq_along(peaks), routine(C_peak_lengths, peaks))
+    if (!is.null(spectra))
+        spectrum <- coded_factor(spectrum, spectra)
     list2DF(list(spectrum = spectrum, mz = mz, intensity = intensity))
 }

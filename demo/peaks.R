@@ -77,16 +77,16 @@ compare("Splitting: flat columns back to peak matrices",
 
 stopifnot(identical(back, peaks))
 # The fourth shape: a peak table, one row per peak, as a database keeps it.
+# Unnamed spectra are their positions.
 base_table <- function(peaks) {
-    spectrum <- factor(rep.int(seq_along(peaks), vapply(peaks, nrow, 1L)),
-                       levels = seq_along(peaks))
+    spectrum <- rep.int(seq_along(peaks), vapply(peaks, nrow, 1L))
     data.frame(spectrum = spectrum, do.call(rbind, peaks))
 }
 table <- peak_table(peaks)
 stopifnot(identical(table, base_table(peaks)))
 compare("To a table: peak matrices to one row per peak",
         peak_table(peaks), base_table(peaks),
-        c("spectrum <- factor(rep.int(seq_along(peaks), vapply(peaks, nrow, 1L)))",
+        c("spectrum <- rep.int(seq_along(peaks), vapply(peaks, nrow, 1L))",
           "data.frame(spectrum = spectrum, do.call(rbind, peaks))"))
 
 # Back from a table whose rows came in any order, as from a database
@@ -107,6 +107,6 @@ compare(sprintf("Back from a table in any row order, each spectrum sorted by m/z
           "    split(rows$mz[o], rows$spectrum[o]), split(rows$intensity[o], rows$spectrum[o]))"))
 
 say("Every result above is identical to base R's; split_peaks(flatten_peaks(p))")
-say("and split_peaks(peak_table(p)) give back p. The README's figures come from")
-say("larger workloads (50,000 and 1,000,000 spectra) in `make bench`, so the")
-say("factors here differ from them.")
+say("and split_peaks(peak_table(p)) give back p (named by position, when p has no")
+say("names). The README's figures come from larger workloads (50,000 and")
+say("1,000,000 spectra) in `make bench`, so the factors here differ from them.")

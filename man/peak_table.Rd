@@ -12,9 +12,9 @@ that converts to double) or \code{NULL}s. Any other element is an error. A
 data frame is refused.}
 }
 \value{
-A data frame with columns \code{spectrum} (a factor), \code{mz} and
-\code{intensity} (doubles) and one row per peak, spectra in list order and
-peaks in matrix order.
+A data frame with columns \code{spectrum} (a factor, or integer
+positions for a list without names), \code{mz} and \code{intensity} (doubles)
+and one row per peak, spectra in list order and peaks in matrix order.
 }
 \description{
 Turns a list of peak matrices into the long table that databases, files
@@ -25,11 +25,14 @@ back.
 }
 \details{
 The \code{spectrum} column is a factor with one level per spectrum, in list
-order: the names of \code{peaks}, or their positions when the list has no
-names. Spectra without peaks have no rows, but keep their levels, so
-\code{split_peaks(peak_table(p))} gives them back. A database or a file that
-stores the column as text keeps only the spectra that have rows, and
-sorts them as text; a table's rows keep no order either. Read it back
+order, named by the names of \code{peaks}. Spectra without peaks have no
+rows, but keep their levels, so \code{split_peaks(peak_table(p))} gives them
+back. When the list has no names, the column holds the spectra's
+positions as integers, which a database or a file keeps as numbers, so
+that they come back in spectrum order; spectra without peaks are then
+given back by \code{spectra = seq_along(p)}. A database or a file that stores
+a factor as text keeps only the spectra that have rows, and sorts them as
+text; a table's rows keep no order either. Read it back
 with \code{split_peaks(table, spectra = ids, sort_mz = TRUE)}, \code{ids} being
 the spectra in their order (see \code{\link[=split_peaks]{split_peaks()}} and the vignette, "Peaks
 in a database"). Ids must be unique across tables put together: see

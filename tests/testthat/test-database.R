@@ -20,22 +20,27 @@ test_that("a peak table goes through SQLite and back whole, in whatever order it
         table <- peak_table(p)
         want <- named_again(p)
         # the spectra have a table of their own, which keeps those without
-        # peaks and their order; the peaks go in as text, rows shuffled
-        DBI::dbWriteTable(con, "spectra", data.frame(name = levels(table$spectrum)),
-                          overwrite = TRUE)
+        # peaks and their order; the peaks go in as text (named spectra) or
+        # numbers (unnamed ones), rows shuffled
+        ids <- if (is.null(names(p))) seq_along(p) else names(p)
+        DBI::dbWriteTable(con, "spectra", data.frame(name = ids), overwrite = TRUE)
         DBI::dbWriteTable(con, "peaks", table[sample(nrow(table)), ], overwrite = TRUE,
                           row.names = FALSE)
         DBI::dbExecute(con, "CREATE INDEX by_intensity ON peaks(intensity)")
         spectra <- DBI::dbGetQuery(con, "SELECT name FROM spectra ORDER BY rowid")$name
         for (query in queries) {
             back <- DBI::dbGetQuery(con, query)
-            expect_type(back$spectrum, "character")
+            expect_type(back$spectrum, if (is.null(names(p))) "integer" else "character")
             expect_same_peaks(split_peaks(back, spectra = spectra, sort_mz = TRUE), want,
                               label = paste(name, query))
         }
         # unsorted rows are not let through without a word
         back <- DBI::dbGetQuery(con, queries[[1]])
         expect_warning(split_peaks(back, spectra = spectra), "m/z decrease within")
+        # unnamed spectra come back in their order without being named
+        if (is.null(names(p)))
+            expect_identical(names(split_peaks(back, sort_mz = TRUE)),
+                             as.character(which(peak_lengths(p) > 0)))
     }
 })
 
@@ -51,12 +56,14 @@ test_that("a peak table goes through a Parquet file and back whole, its ids a fa
     for (name in names(lists)) {
         p <- lists[[name]]
         table <- peak_table(p)
-        spectra <- levels(table$spectrum)
+        spectra <- if (is.null(names(p))) seq_along(p) else names(p)
         want <- named_again(p)
         for (rows in list(table, table[sample(nrow(table)), ])) {
-            # the factor, unused levels included, is kept in the file
+            # the factor, unused levels included, is kept in the file, and
+            # unnamed spectra as numbers
             nanoparquet::write_parquet(rows, file, encoding = plain)
-            expect_same_peaks(split_peaks(nanoparquet::read_parquet(file), sort_mz = TRUE),
+            expect_same_peaks(split_peaks(nanoparquet::read_parquet(file), sort_mz = TRUE,
+                                          spectra = if (is.null(names(p))) spectra),
                               want, label = name)
             # as another tool writes it: the ids as plain text
             rows$spectrum <- as.character(rows$spectrum)

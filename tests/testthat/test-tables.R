@@ -1,13 +1,15 @@
 # The long table of peaks, one row per peak with its spectrum, and back.
 
-test_that("a list of peak matrices becomes one row per peak, spectra as factor levels", {
+test_that("a list of peak matrices becomes one row per peak, spectra as factor levels or positions", {
     p <- pack_peaks(list(a = c(100, 200), b = NULL, c = 300), list(c(1, 2), NULL, 3))
     table <- peak_table(p)
     expect_identical(table, data.frame(spectrum = factor(c("a", "a", "c"), levels = c("a", "b", "c")),
                                        mz = c(100, 200, 300), intensity = c(1, 2, 3)))
-    expect_identical(levels(peak_table(unname(p))$spectrum), c("1", "2", "3"))
+    # unnamed spectra are their positions, numbers wherever the table goes
+    expect_identical(peak_table(unname(p))$spectrum, c(1L, 1L, 3L))
     expect_identical(peak_table(list()),
-                     data.frame(spectrum = factor(), mz = numeric(), intensity = numeric()))
+                     data.frame(spectrum = integer(), mz = numeric(), intensity = numeric()))
+    expect_identical(split_peaks(peak_table(unname(p)), spectra = 1:3), setNames(packed_again(unname(p)), 1:3))
     expect_error(peak_table(setNames(p, c("a", "a", "c"))),
                  "the names of 'peaks' must be unique, to be the levels of 'spectrum', and \"a\" repeats: for spectra of several runs, name them with the run, as in paste(run, names(peaks))",
                  fixed = TRUE)
@@ -27,12 +29,18 @@ test_that("peaks come back from a table by their ids, in any order and of any ty
         table <- peak_table(peaks)
         mixed <- table[interleaved(table), ]
         whole <- packed_again(peaks)
-        if (is.null(names(whole))) names(whole) <- seq_along(whole)
+        spectra <- names(peaks)
+        if (is.null(spectra)) {
+            spectra <- seq_along(peaks)
+            names(whole) <- spectra
+        }
+        ids <- factor(table$spectrum, levels = spectra)
+        mixed_ids <- factor(mixed$spectrum, levels = spectra)
         # ids that are not a factor name only the spectra that have peaks,
         # in the order of factor(ids), as split() has it
         cases <- list(
-            sorted_factor = list(table, table$spectrum, whole),
-            mixed_factor = list(mixed, mixed$spectrum, whole),
+            sorted_factor = list(table, ids, whole),
+            mixed_factor = list(mixed, mixed_ids, whole),
             sorted_character = list(table, as.character(table$spectrum), NULL),
             mixed_character = list(mixed, as.character(mixed$spectrum), NULL),
             sorted_integer = list(table, as.integer(table$spectrum), NULL),
@@ -52,8 +60,8 @@ test_that("peaks come back from a table by their ids, in any order and of any ty
                              want, label = name)
         }
         # the table itself, in one piece
-        expect_identical(split_peaks(table), whole)
-        expect_identical(split_peaks(mixed), whole)
+        expect_identical(split_peaks(table, spectra = spectra), whole)
+        expect_identical(split_peaks(mixed, spectra = spectra), whole)
     }
 })
 
