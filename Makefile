@@ -18,7 +18,11 @@ TARBALL := Velkora_$(VERSION).tar.gz
         release-check fuzz bench coverage \
         cran-packages clean clean-objects
 
-install:
+# Installed again only when a file that goes into the package has changed.
+INSTALLED := $(LIB)/Velkora/DESCRIPTION
+PACKAGE_FILES := DESCRIPTION NAMESPACE $(wildcard R/*.R src/*.cpp src/Makevars* demo/* man/*.Rd)
+install: $(INSTALLED)
+$(INSTALLED): $(PACKAGE_FILES)
 	@mkdir -p $(LIB)
 	$(R) CMD INSTALL --preclean --no-test-load --library=$(LIB) . >$(LIB)/install.log 2>&1 \
 	  || { cat $(LIB)/install.log; exit 1; }

@@ -28,6 +28,12 @@
 #' intensity vector, and so on. When both lists are named and their names
 #' differ, `pack_peaks()` warns.
 #'
+#' What is kept: the values, as doubles (integers and logicals become
+#' doubles, their `NA` `NA_real_`), and the names of the list. What is
+#' dropped: every other attribute of the lists and of the vectors (the
+#' vectors' names, a class such as `Date`, which is read as its numbers).
+#' A spectrum whose two elements are `NULL` or empty is a 0 x 2 matrix.
+#'
 #' @param mz,intensity Lists with one numeric vector per spectrum (elements
 #'   may be `NULL`); the two lists must be of the same length, while the two
 #'   vectors of a spectrum may differ in length. Either list may be `NULL`,
@@ -150,6 +156,12 @@ concat_peaks <- function(peaks, column = "mz") {
 #' Takes the first column of every matrix as m/z and the second as
 #' intensity, by position, whatever the column names say (see
 #' [concat_peaks()]).
+#'
+#' What is kept: the values, as doubles, and the names of `peaks`, on
+#' `lengths`. What is dropped: the matrices' row and column names and any
+#' other attribute, and columns past the second (warned about). A `NULL`
+#' element counts 0 peaks, so [split_peaks()] gives it back as a 0 x 2
+#' matrix.
 #'
 #' @inheritParams concat_peaks
 #' @returns A list of three vectors: `mz` and `intensity`, unnamed doubles

@@ -30,6 +30,15 @@
 #' the peaks in m/z order too, but puts the `NA` m/z that [pack_peaks()]
 #' pads with first.
 #'
+#' @section What is kept:
+#' The result's matrices are double, with column names `"mz"` and
+#' `"intensity"` and no row names, whatever the columns were: integers and
+#' logicals become doubles, and classes and names of the columns are
+#' dropped. The spectra are named by `names(lengths)`, the levels of
+#' `factor(by)` or `spectra`; a spectrum without peaks, such as a `NULL`
+#' element of a list that went through [flatten_peaks()], is a 0 x 2
+#' matrix.
+#'
 #' @section Tables from several runs:
 #' Ids must be unique across all the tables that are put together: two
 #' runs read with the same reader usually name their spectra alike (`s1`,

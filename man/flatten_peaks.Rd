@@ -21,6 +21,13 @@ Takes the first column of every matrix as m/z and the second as
 intensity, by position, whatever the column names say (see
 \code{\link[=concat_peaks]{concat_peaks()}}).
 }
+\details{
+What is kept: the values, as doubles, and the names of \code{peaks}, on
+\code{lengths}. What is dropped: the matrices' row and column names and any
+other attribute, and columns past the second (warned about). A \code{NULL}
+element counts 0 peaks, so \code{\link[=split_peaks]{split_peaks()}} gives it back as a 0 x 2
+matrix.
+}
 \examples{
 p <- pack_peaks(list(a = c(100, 200), b = NULL, c = 300),
                 list(c(1, 2), NULL, 3))

@@ -53,6 +53,12 @@ A list of MALDIquant's \code{MassPeaks} or \code{MassSpectrum} objects, given as
 Spectra are paired by position: the first m/z vector with the first
 intensity vector, and so on. When both lists are named and their names
 differ, \code{pack_peaks()} warns.
+
+What is kept: the values, as doubles (integers and logicals become
+doubles, their \code{NA} \code{NA_real_}), and the names of the list. What is
+dropped: every other attribute of the lists and of the vectors (the
+vectors' names, a class such as \code{Date}, which is read as its numbers).
+A spectrum whose two elements are \code{NULL} or empty is a 0 x 2 matrix.
 }
 \examples{
 p <- pack_peaks(list(a = c(100.1, 200.2, 300.3), b = 50), list(c(5, 6), 1))

@@ -110,6 +110,17 @@ the peaks in m/z order too, but puts the \code{NA} m/z that \code{\link[=pack_pe
 pads with first.
 }
 
+\section{What is kept}{
+
+The result's matrices are double, with column names \code{"mz"} and
+\code{"intensity"} and no row names, whatever the columns were: integers and
+logicals become doubles, and classes and names of the columns are
+dropped. The spectra are named by \code{names(lengths)}, the levels of
+\code{factor(by)} or \code{spectra}; a spectrum without peaks, such as a \code{NULL}
+element of a list that went through \code{\link[=flatten_peaks]{flatten_peaks()}}, is a 0 x 2
+matrix.
+}
+
 \section{Tables from several runs}{
 
 Ids must be unique across all the tables that are put together: two
