@@ -356,23 +356,26 @@ id_keys <- function(by) {
 # The rows grouped by their keys, the groups in sorted order (text in the
 # order of its bytes): their sizes, the first row of each, the order that
 # puts the rows group by group, whether they came so, and a function that
-# gathers a column into one vector a group. With m/z, one sort by the keys and m/z together.
+# gathers a column into one vector a group. With m/z, the rows are sorted
+# once, by the keys and m/z together, and the sorted keys then grouped as
+# they stand.
 sorted_groups <- function(keys, mz) {
     keys <- unname(keys)
-    if (is.null(mz)) {
-        groups <- collapse::GRP(if (length(keys) == 1L) keys[[1L]] else keys,
-                                sort = TRUE, return.groups = FALSE, call = FALSE)
+    sorted <- NULL
+    if (!is.null(mz)) {
+        sorted <- do.call(collapse::radixorder, c(keys, list(mz)))
+        keys <- lapply(keys, `[`, sorted)
+    }
+    groups <- collapse::GRP(if (length(keys) == 1L) keys[[1L]] else keys,
+                            sort = TRUE, return.groups = FALSE, call = FALSE)
+    if (is.null(sorted)) {
         order <- groups$order
         return(list(sizes = groups$group.sizes, first = order[attr(order, "starts")],
                     order = order, in_order = isTRUE(attr(order, "sorted")),
                     gather = function(x) collapse::gsplit(x, groups)))
     }
-    order <- do.call(collapse::radixorder, c(keys, list(mz)))
-    keys <- lapply(keys, `[`, order)
-    groups <- collapse::GRP(if (length(keys) == 1L) keys[[1L]] else keys,
-                            sort = TRUE, return.groups = FALSE, call = FALSE)
-    list(sizes = groups$group.sizes, first = collapse::fmin(order, groups, use.g.names = FALSE),
-         order = order, in_order = FALSE, gather = function(x) collapse::gsplit(x[order], groups))
+    list(sizes = groups$group.sizes, first = collapse::fmin(sorted, groups, use.g.names = FALSE),
+         order = sorted, in_order = FALSE, gather = function(x) collapse::gsplit(x[sorted], groups))
 }
 
 # The spectrum of each group, given the first row of each, and the names
