@@ -4,7 +4,7 @@ test_that("results under gctorture equal the ones computed without it", {
     # it takes half a minute here and many under an R built for checking;
     # make test, make gctorture and make strict-barrier run it
     skip_on_cran()
-    # vctrs, under torture and below testthat's deep call stack, takes
+    # collapse, under torture and below testthat's deep call stack, takes
     # minutes a call; tools/torture.R runs that path outside testthat
     old <- options(Velkora.use_collapse = FALSE)
     on.exit(options(old))

@@ -14,7 +14,7 @@ test_that("results of several MiB are filled exactly", {
                      c(intensity[[1]], rep(NA, 7 + n), 1:3))
 })
 
-test_that("many spectra split the same with vctrs, with split() and by ids", {
+test_that("many spectra split the same with collapse, without it and by ids", {
     set.seed(6)
     n <- 3000  # over 1024, where ids out of order are gathered, not split()
     lengths <- sample(0:2, n, replace = TRUE)
