@@ -1,7 +1,8 @@
 # Developer targets. Everything installs into a library inside the project,
 # so none of them needs root. Packages from CRAN that Debian has too old or
-# not at all (nanoparquet for the tests, the benchmarks' peers) go to a
-# second library inside it, made by `make cran-packages`.
+# not at all (vctrs for split_peaks(), nanoparquet for the tests, the
+# benchmarks' peers) go to a second library inside it, made by
+# `make cran-packages`.
 R        ?= R
 RSCRIPT  ?= Rscript
 LIB      := $(CURDIR)/.lib
@@ -49,8 +50,8 @@ check:
 	@grep -q '^Status: OK' Velkora.Rcheck/00check.log
 
 # CRAN packages into $(CRAN_LIB), each only if it is not there yet:
-#   make cran-packages PACKAGES="nanoparquet collapse"
-PACKAGES ?= nanoparquet
+#   make cran-packages PACKAGES="vctrs collapse"
+PACKAGES ?= vctrs nanoparquet
 cran-packages:
 	@mkdir -p $(CRAN_LIB)
 	R_LIBS=$(CRAN_LIB) $(RSCRIPT) tools/cran-packages.R $(CRAN_LIB) $(CRAN) $(PACKAGES)

@@ -252,9 +252,14 @@ quoted <- function(x) {
 }
 
 # Counts given first, as in split_peaks(f$lengths, f$mz, f$intensity):
-# whole numbers that add up to the length of what came as 'lengths'.
-looks_like_counts <- function(mz, lengths) {
-    is_counts(mz) && !anyNA(mz) && all(mz >= 0 & mz == trunc(mz)) && sum(mz) == length(lengths)
+# whole numbers that add up to the length of what came as 'lengths'. Only
+# an error looks, since it reads the whole column.
+swapped_counts <- function(mz, lengths) {
+    if (is_counts(mz) && !anyNA(mz) && sum(mz) == length(lengths) &&
+        all(mz >= 0 & mz == trunc(mz)))
+        paste("; 'mz' holds such counts, adding up to the length of 'lengths':",
+              "the arguments go as split_peaks(mz, intensity, lengths)")
+    else ""
 }
 
 # What as_mass_peaks() takes for each spectrum: NULL, or a list with an

@@ -48,15 +48,19 @@
 #' `interaction(run, table$spectrum, lex.order = TRUE)`.
 #'
 #' @section Speed:
-#' When the collapse package (1.9.0 or later) is installed, ids that are
-#' not a factor are grouped by its radix sort, in compiled code, and the
+#' When the collapse package (1.9.0 or later) is installed, ids are grouped
+#' by its radix sort (a factor by its codes), in compiled code, and the
 #' columns are cut into spectra with `collapse::gsplit()`; only the
 #' distinct ids are then put in the order that [factor()] gives them, with
 #' `factor()`'s own rules. Without collapse, or with
 #' `options(Velkora.use_collapse = FALSE)`, `split_peaks()` calls
-#' `factor()` and [split()] themselves, several times slower on many
-#' spectra. Both ways give identical results. With `sort_mz = TRUE` the
-#' rows are sorted once, by spectrum and m/z together.
+#' `factor()` on the distinct ids and [split()], several times slower on
+#' many spectra. Both ways give identical results. With `sort_mz = TRUE`
+#' the rows are sorted once, by spectrum and m/z together. Spectra that are
+#' runs of the rows (given by `lengths`, or sorted) are cut with
+#' `vctrs::vec_chop()` when vctrs 0.6.0 or later is installed, several
+#' times faster than with `split()`; `options(Velkora.use_vctrs = FALSE)`
+#' keeps to `split()`.
 #'
 #' @param mz,intensity Numeric vectors holding the peaks of all spectra end
 #'   to end; either may be `NULL`, in which case its column is filled with
@@ -176,13 +180,9 @@ split_peaks <- function(mz = NULL, intensity = NULL, lengths, by, spectra = NULL
         if (!is_counts(lengths))
             fail(sprintf("'lengths' must be a plain numeric vector, not %s", a_kind_of(lengths)), call,
                  "velkora_error_lengths")
-        # counts given first, as in split_peaks(f$lengths, f$mz, f$intensity)
-        swapped <- if (looks_like_counts(mz, lengths))
-            paste("; 'mz' holds such counts, adding up to the length of 'lengths':",
-                  "the arguments go as split_peaks(mz, intensity, lengths)")
         if (anyNA(lengths) || any(lengths < 0) || any(lengths != trunc(lengths)))
-            fail(paste0("'lengths' must be non-negative whole numbers without NA", swapped),
-                 call, "velkora_error_lengths")
+            fail(paste0("'lengths' must be non-negative whole numbers without NA",
+                        swapped_counts(mz, lengths)), call, "velkora_error_lengths")
         total <- sum(lengths)
         counted <- sprintf("sum of 'lengths' (%.0f)", total)
     }
@@ -192,7 +192,7 @@ split_peaks <- function(mz = NULL, intensity = NULL, lengths, by, spectra = NULL
         fail(sprintf("%s differs from the length of '%s' (%.0f)%s",
                      counted, names(given)[1L], given[[1L]],
                      if (grouped) ""
-                     else if (!is.null(swapped)) swapped
+                     else if (nzchar(swapped <- swapped_counts(mz, lengths))) swapped
                      else if (length(lengths) == given[[1L]])
                          "; for the spectrum of each peak, give 'by =' instead of 'lengths'"
                      else ""), call, "velkora_error_lengths")
@@ -250,12 +250,12 @@ combined_ids <- function(columns, call) {
 # A flat column as plain doubles, converted here once, as the routine would
 # convert each spectrum's part of it (factors are refused before), so that
 # R warns once about strings that are no numbers instead of once a
-# spectrum, and the cut gets plain doubles. integer64 goes through bit64's
-# own method; other classed doubles (dates, times) are copied as their
-# numbers.
+# spectrum, and the cut gets plain doubles, whose runs vctrs cuts (it cuts
+# a matrix into rows). integer64 goes through bit64's own method; other
+# classed doubles (dates, times) are copied as their numbers.
 as_column <- function(x) {
     if (inherits(x, "integer64")) as.double(x)
-    else if (is.null(x) || is.double(x)) x
+    else if (is.null(x) || is.double(x) && !is.object(x) && is.null(dim(x))) x
     else as.double(unclass(x))
 }
 
@@ -268,18 +268,33 @@ as_column <- function(x) {
 
 # Counts: each spectrum is a run of the rows.
 cut_by_counts <- function(lengths, mz = NULL) {
-    spectrum <- rep.int(seq_along(lengths), lengths)
-    order <- if (!is.null(mz)) order(spectrum, mz, method = "radix")
-    cut_by_codes(spectrum, lengths, order)
+    order <- if (!is.null(mz)) order(rep.int(seq_along(lengths), lengths), mz, method = "radix")
+    list(lengths = lengths, in_order = is.null(order), chop = run_chopper(lengths, order))
 }
 
-# Rows numbered by their spectrum, 1 to length(lengths), taken in `order`.
+# Rows numbered by their spectrum, 1 to length(lengths), taken in `order`:
+# runs, unless the rows are out of order and no order is given, where
+# split() goes through the column once, writing to each spectrum in turn.
 cut_by_codes <- function(codes, lengths, order = NULL) {
-    if (!is.null(order))
-        codes <- codes[order]
-    spectrum <- coded_factor(codes, seq_along(lengths))
-    list(lengths = lengths, in_order = is.null(order) && !is.unsorted(codes),
-         chop = function(x) if (!is.null(x)) split(if (is.null(order)) x else x[order], spectrum))
+    if (is.null(order) && is.unsorted(codes)) {
+        spectrum <- coded_factor(codes, seq_along(lengths))
+        return(list(lengths = lengths, in_order = FALSE,
+                    chop = function(x) if (!is.null(x)) split(x, spectrum)))
+    }
+    list(lengths = lengths, in_order = is.null(order), chop = run_chopper(lengths, order))
+}
+
+# A function that cuts a column, its rows taken in `order`, into runs of
+# `lengths`. vctrs (0.6.0 or later) copies each run in one block, several
+# times faster than split(), which numbers every row and is used otherwise.
+run_chopper <- function(lengths, order) {
+    if (use_vctrs() && max(0, lengths) <= .Machine$integer.max) {
+        sizes <- as.integer(lengths)
+        return(function(x) if (!is.null(x)) vctrs::vec_chop(if (is.null(order)) x else x[order],
+                                                             sizes = sizes))
+    }
+    spectrum <- coded_factor(rep.int(seq_along(lengths), lengths), seq_along(lengths))
+    function(x) if (!is.null(x)) split(if (is.null(order)) x else x[order], spectrum)
 }
 
 # A factor made by hand from codes known to lie within its levels, which
@@ -518,23 +533,27 @@ decreasing_spectra <- function(mz, lengths, block = 65536) {
     length(unique(spectrum[down != ends[spectrum]]))
 }
 
-# Whether split_peaks() groups with collapse: looked up at each call, so
-# that a collapse loaded anew, at another version, is seen.
+# Whether split_peaks() groups ids with collapse, and cuts runs with vctrs:
+# looked up at each call, so that a package loaded anew, at another
+# version, is seen.
 use_collapse <- function() {
     isTRUE(getOption("Velkora.use_collapse", TRUE)) && is.null(collapse_missing())
 }
+use_vctrs <- function() {
+    isTRUE(getOption("Velkora.use_vctrs", TRUE)) && is.null(vctrs_missing())
+}
 
-# NULL when a collapse that split_peaks() can use is installed, else why not.
-collapse_missing <- function() {
-    version <- if (requireNamespace("collapse", quietly = TRUE)) getNamespaceVersion("collapse")
-    collapse_problem(version)
-}
-collapse_problem <- function(version) {
+# NULL when a version that split_peaks() can use is installed, else why not.
+collapse_missing <- function() accelerator_problem("collapse", "1.9.0", "groups ids with it",
+                                                   "factor() and split()")
+vctrs_missing <- function() accelerator_problem("vctrs", "0.6.0", "cuts counted spectra with it",
+                                                "split()")
+accelerator_problem <- function(package, needed, job, instead,
+                                version = if (requireNamespace(package, quietly = TRUE))
+                                              getNamespaceVersion(package)) {
     if (is.null(version))
-        "collapse is not installed, so split_peaks() groups ids with factor() and split(), which is slower"
-    else if (package_version(version) < collapse_needed)
-        sprintf(paste("collapse %s is installed, and split_peaks() groups ids with it from %s on:",
-                      "it uses factor() and split() instead, which is slower"),
-                version, collapse_needed)
+        sprintf("%s is not installed, so split_peaks() uses %s, which is slower", package, instead)
+    else if (package_version(version) < needed)
+        sprintf("%s %s is installed, and split_peaks() %s from %s on: it uses %s instead, which is slower",
+                package, version, job, needed, instead)
 }
-collapse_needed <- "1.9.0"

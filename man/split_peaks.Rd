@@ -133,15 +133,19 @@ ids unique before binding, for example with
 
 \section{Speed}{
 
-When the collapse package (1.9.0 or later) is installed, ids that are
-not a factor are grouped by its radix sort, in compiled code, and the
+When the collapse package (1.9.0 or later) is installed, ids are grouped
+by its radix sort (a factor by its codes), in compiled code, and the
 columns are cut into spectra with \code{collapse::gsplit()}; only the
 distinct ids are then put in the order that \code{\link[=factor]{factor()}} gives them, with
 \code{factor()}'s own rules. Without collapse, or with
 \code{options(Velkora.use_collapse = FALSE)}, \code{split_peaks()} calls
-\code{factor()} and \code{\link[=split]{split()}} themselves, several times slower on many
-spectra. Both ways give identical results. With \code{sort_mz = TRUE} the
-rows are sorted once, by spectrum and m/z together.
+\code{factor()} on the distinct ids and \code{\link[=split]{split()}}, several times slower on
+many spectra. Both ways give identical results. With \code{sort_mz = TRUE}
+the rows are sorted once, by spectrum and m/z together. Spectra that are
+runs of the rows (given by \code{lengths}, or sorted) are cut with
+\code{vctrs::vec_chop()} when vctrs 0.6.0 or later is installed, several
+times faster than with \code{split()}; \code{options(Velkora.use_vctrs = FALSE)}
+keeps to \code{split()}.
 }
 
 \examples{

@@ -72,11 +72,12 @@ picked_serum_peaks <- function() {
     setNames(picked, sprintf("serum%02d", seq_along(picked)))
 }
 
-# split_peaks groups ids with collapse when it can and with factor() and
-# split() otherwise; the two must not be told apart by anything but speed.
-# Evaluates expr on one of the two, returning its value or what it raised.
+# split_peaks groups ids with collapse and cuts runs with vctrs when it
+# can, and with factor() and split() otherwise; the two must not be told
+# apart by anything but speed. Evaluates expr on one of the two, returning
+# its value or what it raised.
 with_split_path <- function(fast, expr) {
-    old <- options(Velkora.use_collapse = fast)
+    old <- options(Velkora.use_collapse = fast, Velkora.use_vctrs = fast)
     on.exit(options(old))
     tryCatch(expr, error = function(e) paste("error:", conditionMessage(e)),
              warning = function(w) paste("warning:", conditionMessage(w)))

@@ -69,7 +69,7 @@ test_that("split_peaks refuses counts that are not a plain numeric vector, namin
 
 test_that("a flat column that does not convert warns once, not once a spectrum", {
     for (fast in c(TRUE, FALSE)) {
-        old <- options(Velkora.use_collapse = fast)
+        old <- options(Velkora.use_collapse = fast, Velkora.use_vctrs = fast)
         warnings <- character()
         p <- withCallingHandlers(split_peaks(rep(c("x", "2"), 150), NULL, rep(2, 150)),
                                  warning = function(w) {
@@ -88,12 +88,14 @@ test_that("a flat column that does not convert warns once, not once a spectrum",
                  fixed = TRUE)
 })
 
-test_that("an old collapse is named with the version split_peaks() groups with, and the slower way it takes", {
-    expect_identical(Velkora:::collapse_problem("1.8.9"),
+test_that("an old accelerator is named with the version split_peaks() uses, and the slower way it takes", {
+    problem <- function(version) Velkora:::accelerator_problem("collapse", "1.9.0", "groups ids with it",
+                                                               "factor() and split()", version)
+    expect_identical(problem("1.8.9"),
                      "collapse 1.8.9 is installed, and split_peaks() groups ids with it from 1.9.0 on: it uses factor() and split() instead, which is slower")
-    expect_identical(Velkora:::collapse_problem(NULL),
-                     "collapse is not installed, so split_peaks() groups ids with factor() and split(), which is slower")
-    expect_null(Velkora:::collapse_problem("1.10.0"))
+    expect_identical(problem(NULL),
+                     "collapse is not installed, so split_peaks() uses factor() and split(), which is slower")
+    expect_null(problem("1.10.0"))
 })
 
 test_that("news() shows the changes of this version", {
