@@ -35,6 +35,11 @@ as_columns <- function(peaks) lapply(peaks, function(x) list(mz = x[, 1], intens
 floor_flatten <- function(flat, peaks, fill) {
     list(mz = fill(flat$mz), intensity = fill(flat$intensity), lengths = lengths(peaks))
 }
+with_base_split <- function(expr) {
+    old <- options(Velkora.use_vctrs = FALSE)
+    on.exit(options(old))
+    expr
+}
 # rsplit() and data.table make groups only of the spectra that have peaks
 empty_dropped_check <- function(value, reference) {
     if (identical(value, reference)) return(TRUE)
@@ -150,6 +155,7 @@ measure <- function(name, w, rounds, alt_rounds, profile_n = Inf) {
                 allocation = function(w, p, f) flatten_peaks(p)),
         compare("split_peaks", split_peaks(flat),
                 list("base: split(), Map(cbind)" = quote(base_split(flat$mz, flat$intensity, sizes)),
+                     "Velkora without vctrs: split()" = quote(with_base_split(split_peaks(flat))),
                      "vctrs: vec_chop() x2, .mapply(cbind)" = if (has("vctrs")) quote(
                          .mapply(cbind_peaks, list(vctrs::vec_chop(flat$mz, sizes = sizes),
                                                    vctrs::vec_chop(flat$intensity, sizes = sizes)), NULL)),
@@ -382,7 +388,8 @@ lines <- c("# Benchmark results", "",
            "`lengths() %/% 2` and `collapse::vlengths() %/% 2` divide each element's number of",
            "values by two and read no `dim`: they agree with `peak_lengths()` only for",
            "two-column matrices, and count a plain vector, a matrix of another width or a",
-           "NULL by its length.", "",
+           "NULL by its length. \"Velkora without vctrs\" is `split_peaks()` with",
+           "`options(Velkora.use_vctrs = FALSE)`, its path where vctrs is not installed.", "",
            fmt(field), "",
            "## Packing and R's dimnames setter", "",
            "Packing must give each matrix its dimnames through R's setter, which copies the",
