@@ -1,8 +1,8 @@
 # Guards against likely mistakes. Each looks at a constant amount of its
 # argument (its class, its first element, three names) or makes one
 # vectorised pass, and refuses or warns in the name of the function the user
-# called: `call` is that function's call.
-
+# called: `call` is that function's call. fail() and warn() are in
+# conditions.R.
 
 # A data frame is a list, so the routines would take its columns for
 # spectra.
