@@ -71,10 +71,10 @@ warn <- function(message, call, class) {
                       list(message = message, call = call)))
 }
 
-# A routine, whose own refusals and what R raises inside it (a conversion
-# that fails) are the package's errors, with their messages as they are.
-routine <- function(symbol, ..., call = sys.call(-1L)) {
+# A routine's value: `value` is its .Call, evaluated here, so that its own
+# refusals and what R raises inside it (a conversion that fails) are the
+# package's errors, with their messages as they are.
+routine <- function(value, call = sys.call(-1L)) {
     force(call)
-    tryCatch(.Call(symbol, ...),
-             error = function(e) fail(conditionMessage(e), call, "velkora_error_peaks"))
+    tryCatch(value, error = function(e) fail(conditionMessage(e), call, "velkora_error_peaks"))
 }

@@ -96,10 +96,10 @@ mass_objects_columns <- function(peaks, call) {
     peaks <- as_peak_list(peaks, call)
     refuse_not_peaks(peaks, call)
     warn_columns(peaks, call)
-    lengths <- routine(C_peak_lengths, peaks, call = call)
+    lengths <- routine(.Call(C_peak_lengths, peaks), call)
     chop <- cut_by_counts(lengths)$chop
-    list(lengths = lengths, mz = chop(routine(C_concat_peaks, peaks, 0L, call = call)),
-         intensity = chop(routine(C_concat_peaks, peaks, 1L, call = call)))
+    list(lengths = lengths, mz = chop(routine(.Call(C_concat_peaks, peaks, 0L), call)),
+         intensity = chop(routine(.Call(C_concat_peaks, peaks, 1L), call)))
 }
 
 # A list of MALDIquant objects where peak matrices are read: packed once.
@@ -107,7 +107,7 @@ as_peak_list <- function(peaks, call = sys.call(-1L)) {
     if (!is_mass_objects(peaks))
         return(peaks)
     columns <- mass_columns(peaks, call, "peaks")
-    peaks <- routine(C_pack_peaks, columns$mz, columns$intensity, call = call)
+    peaks <- routine(.Call(C_pack_peaks, columns$mz, columns$intensity), call)
     names(peaks) <- names(columns$mz)
     peaks
 }

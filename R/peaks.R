@@ -65,7 +65,7 @@ pack_peaks <- function(mz = NULL, intensity = NULL) {
     }
     refuse_not_vectors(mz, "mz", "m/z")
     refuse_not_vectors(intensity, "intensity", "intensity")
-    peaks <- routine(C_pack_peaks, mz, intensity)
+    peaks <- routine(.Call(C_pack_peaks, mz, intensity))
     if (!is.null(names(mz)) && !is.null(names(intensity)) &&
         !identical(names(mz), names(intensity)))
         warn("'mz' and 'intensity' have different names; spectra are paired by position",
@@ -100,7 +100,7 @@ pack_peaks <- function(mz = NULL, intensity = NULL) {
 peak_lengths <- function(peaks) {
     peaks <- as_peak_list(peaks)
     refuse_not_peaks(peaks)
-    counts <- routine(C_peak_lengths, peaks)
+    counts <- routine(.Call(C_peak_lengths, peaks))
     names(counts) <- names(peaks)
     counts
 }
@@ -148,7 +148,7 @@ concat_peaks <- function(peaks, column = "mz") {
     # a column asked for by name is where names the other way round mislead
     if (is.character(column))
         warn_columns(peaks, extra = FALSE)
-    routine(C_concat_peaks, peaks, as.integer(index) - 1L)
+    routine(.Call(C_concat_peaks, peaks, as.integer(index) - 1L))
 }
 
 #' Flatten peak matrices into columns and counts
@@ -181,9 +181,9 @@ flatten_peaks <- function(peaks) {
     peaks <- as_peak_list(peaks)
     refuse_not_peaks(peaks)
     warn_columns(peaks)
-    lengths <- routine(C_peak_lengths, peaks)
+    lengths <- routine(.Call(C_peak_lengths, peaks))
     names(lengths) <- names(peaks)
-    list(mz = routine(C_concat_peaks, peaks, 0L),
-         intensity = routine(C_concat_peaks, peaks, 1L),
+    list(mz = routine(.Call(C_concat_peaks, peaks, 0L)),
+         intensity = routine(.Call(C_concat_peaks, peaks, 1L)),
          lengths = lengths)
 }

@@ -207,7 +207,7 @@ split_peaks <- function(mz = NULL, intensity = NULL, lengths, by, spectra = NULL
     cut <- if (grouped) cut_by_ids(by, spectra, sorting, call)
            else cut_by_counts(lengths, sorting)
     pieces <- cut$chop(mz)
-    peaks <- routine(C_pack_peaks, pieces, cut$chop(intensity), call = call)
+    peaks <- routine(.Call(C_pack_peaks, pieces, cut$chop(intensity)), call)
     names(peaks) <- names(cut$lengths)
     if ((grouped || tabled) && is.na(sort_mz) && !is.null(mz))
         warn_decreasing(if (cut$in_order) mz else unlist(pieces, use.names = FALSE),

@@ -54,12 +54,12 @@ peak_table <- function(peaks) {
     warn_columns(peaks)
     # The routines are called here, not through flatten_peaks(), so that
     # what they refuse is refused in this function's name.
-    mz <- routine(C_concat_peaks, peaks, 0L)
-    intensity <- routine(C_concat_peaks, peaks, 1L)
+    mz <- routine(.Call(C_concat_peaks, peaks, 0L))
+    intensity <- routine(.Call(C_concat_peaks, peaks, 1L))
     # the positions, repeated: the factor's codes, or for unnamed spectra
     # the ids themselves, numbers that databases and files keep as numbers
     # and sort as such, where text would sort "10" before "2"
-    spectrum <- rep.int(seq_along(peaks), routine(C_peak_lengths, peaks))
+    spectrum <- rep.int(seq_along(peaks), routine(.Call(C_peak_lengths, peaks)))
     if (!is.null(spectra))
         spectrum <- coded_factor(spectrum, spectra)
     list2DF(list(spectrum = spectrum, mz = mz, intensity = intensity))
