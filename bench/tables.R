@@ -82,12 +82,14 @@ measure <- function(name, w, rounds, alt_rounds) {
         env$rows <- rows
         env$ids <- rows$spectrum
         top <- label == "by intensity"
-        # the base R way: order(), then split() and Map(cbind)
+        # the base R way: order(), then split() and Map(cbind); the radix
+        # sort, since order()'s default sorts text by the locale's rules a
+        # comparison at a time, minutes on millions of rows
         idiom <- if (top) quote({
-            o <- order(ids, rows$mz)
+            o <- order(ids, rows$mz, method = "radix")
             Map(cbind_peaks, split(rows$mz[o], ids[o]), split(rows$intensity[o], ids[o]))
         }) else quote({
-            o <- order(ids)
+            o <- order(ids, method = "radix")
             Map(cbind_peaks, split(rows$mz[o], ids[o]), split(rows$intensity[o], ids[o]))
         })
         # the peers keep the rows' order, and so does this, without
@@ -226,7 +228,7 @@ writeLines(c("# Peak tables: benchmark results", "",
              "intensity\" the rows as a query sorted by intensity gives them, read back with",
              "`sort_mz = TRUE` against the peers' sort by id and m/z. Ids are the table's",
              "factor, its codes as integers, or text (`\"s0000001\"`, ...). The base R idiom is",
-             "`order()` of the ids (and m/z), then `split()` and `Map(cbind)`;",
+             "`order(method = \"radix\")` of the ids (and m/z), then `split()` and `Map(cbind)`;",
              "`speedup_vs_base_idiom` is its time over Velkora's.",
              "`ratio_to_floor` is Velkora's time over the floor's; `speedup_vs_best` the fastest",
              "alternative's time over Velkora's, and `speedup_vs_identical_peer` that of the",
