@@ -202,9 +202,10 @@ has_na <- function(x) if (inherits(x, "integer64")) any(is.na(x)) else anyNA(x)
 
 # A factor made by hand whose codes fall outside its levels would put
 # peaks into the wrong spectra, and is refused as split() refuses it:
-# tabulate() leaves such codes out, and NA.
-refuse_bad_levels <- function(by, call = sys.call(-1L)) {
-    if (sum(tabulate(by, nlevels(by))) == length(by))
+# `counts`, its codes tabulated over its levels, leave such codes out, and
+# NA.
+refuse_bad_levels <- function(by, counts, call = sys.call(-1L)) {
+    if (sum(counts) == length(by))
         return(invisible())
     if (anyNA(by))
         fail("'by' must not contain NA", call, "velkora_error_ids")

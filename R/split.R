@@ -210,8 +210,7 @@ split_peaks <- function(mz = NULL, intensity = NULL, lengths, by, spectra = NULL
     peaks <- routine(.Call(C_pack_peaks, pieces, cut$chop(intensity)), call)
     names(peaks) <- names(cut$lengths)
     if ((grouped || tabled) && is.na(sort_mz) && !is.null(mz))
-        warn_decreasing(if (cut$in_order) mz else unlist(pieces, use.names = FALSE),
-                        cut$lengths, call)
+        warn_decreasing(pieces, if (cut$in_order) mz, cut$lengths, call)
     peaks
 }
 
@@ -228,7 +227,7 @@ combined_ids <- function(columns, call) {
     for (column in columns) {
         refuse_ids(column, call)
         if (is.factor(column))
-            refuse_bad_levels(column, call)
+            refuse_bad_levels(column, tabulate(column, nlevels(column)), call)
         spectrum <- spectrum_codes(column, NULL, call)
         sizes <- c(sizes, length(spectrum$names))
         levels <- c(levels, list(spectrum$names))
@@ -309,8 +308,13 @@ coded_factor <- function(codes, levels) {
 # the distinct ids are put in order and named; without it, factor() or
 # match() numbers every row.
 cut_by_ids <- function(by, spectra, mz, call) {
-    if (is.factor(by))
-        refuse_bad_levels(by, call)
+    if (is.factor(by)) {
+        counts <- tabulate(by, nlevels(by))
+        refuse_bad_levels(by, counts, call)
+        # codes in order are runs of the rows already, cut as counts are
+        if (is.null(spectra) && !is.unsorted(as.integer(by)))
+            return(cut_by_counts(setNames(counts, levels(by)), mz))
+    }
     # factor() names its levels by the ids as unique() leaves them, which
     # for most classes (hexmode, roman) is without their class, and then
     # matches the ids with their class to them, which can miss them all:
@@ -385,9 +389,12 @@ sorted_groups <- function(keys, mz) {
                             sort = TRUE, return.groups = FALSE, call = FALSE)
     if (is.null(sorted)) {
         order <- groups$order
+        # rows that came group by group are runs, cut in one copy each
+        in_order <- isTRUE(attr(order, "sorted"))
         return(list(sizes = groups$group.sizes, first = order[attr(order, "starts")],
-                    order = order, in_order = isTRUE(attr(order, "sorted")),
-                    gather = function(x) collapse::gsplit(x, groups)))
+                    order = order, in_order = in_order,
+                    gather = if (in_order) run_chopper(groups$group.sizes, NULL)
+                             else function(x) collapse::gsplit(x, groups)))
     }
     list(sizes = groups$group.sizes, first = collapse::fmin(sorted, groups, use.g.names = FALSE),
          order = sorted, in_order = FALSE, gather = function(x) collapse::gsplit(x[sorted], groups))
@@ -491,15 +498,24 @@ exact_integer64 <- function(x) {
 }
 
 # Warns when the m/z of some spectrum decrease from one peak to the next,
-# NA left out (pack_peaks() pads with it). `mz` is the column in spectrum
-# order.
-warn_decreasing <- function(mz, lengths, call) {
-    if (anyNA(mz)) {
-        known <- !is.na(mz)
-        lengths <- tabulate(rep.int(seq_along(lengths), lengths)[known], length(lengths))
-        mz <- mz[known]
+# NA left out (pack_peaks() pads with it). `pieces` are the m/z cut into
+# spectra, and `mz` the column in spectrum order, if the rows came so.
+# Long spectra are looked at one is.unsorted() call each, which costs
+# about as much as comparing 150 m/z and allocates nothing; short ones
+# all at once, in blocks.
+warn_decreasing <- function(pieces, mz, lengths, call) {
+    spectra <- if (150 * length(lengths) < sum(lengths) && !anyNA(pieces, recursive = TRUE)) {
+        sum(vapply(pieces, is.unsorted, NA))
+    } else {
+        if (is.null(mz))
+            mz <- unlist(pieces, use.names = FALSE)
+        if (anyNA(mz)) {
+            known <- !is.na(mz)
+            lengths <- tabulate(rep.int(seq_along(lengths), lengths)[known], length(lengths))
+            mz <- mz[known]
+        }
+        decreasing_spectra(mz, lengths)
     }
-    spectra <- decreasing_spectra(mz, lengths)
     if (spectra > 0L)
         warn(sprintf(paste("m/z decrease within %d %s, as the rows came: sort_mz = TRUE sorts",
                            "each spectrum by m/z, and sort_mz = FALSE keeps the rows' order",
