@@ -165,7 +165,7 @@ split_peaks <- function(mz = NULL, intensity = NULL, lengths, by, spectra = NULL
         fail("one of 'lengths' and 'by' must be supplied", call)
     if (!is.logical(sort_mz) || length(sort_mz) != 1L)
         fail("'sort_mz' must be TRUE, FALSE or NA", call)
-    columns <- max(length(mz), length(intensity))
+    rows <- max(length(mz), length(intensity))
     if (grouped) {
         if (!missing(lengths))
             fail("give 'lengths' or 'by', not both", call)
@@ -200,7 +200,7 @@ split_peaks <- function(mz = NULL, intensity = NULL, lengths, by, spectra = NULL
     # rows need not be: their m/z are looked at, as with ids
     tabled <- !grouped && inherits(lengths, "table")
     if (positional && !tabled)
-        warn_lengths_as_ids(lengths, columns, call)
+        warn_lengths_as_ids(lengths, rows, call)
     mz <- as_column(mz)
     intensity <- as_column(intensity)
     sorting <- if (isTRUE(sort_mz)) mz
@@ -462,12 +462,13 @@ spectrum_codes <- function(by, spectra, call) {
 }
 
 # The place of each id among `spectra`; an id that is not there is an
-# error. `rows`, for the levels of a factor, says which of them are used.
+# error. For the levels of a factor, `rows` is the factor, which says
+# which of them are used.
 spectra_among <- function(ids, spectra, call, rows = NULL) {
     at <- matched_ids(ids, spectra)
     missed <- which(is.na(at))
     if (!is.null(rows) && length(missed))
-        missed <- missed[missed %in% rows]
+        missed <- missed[tabulate(rows, length(ids))[missed] > 0L]
     if (length(missed))
         fail(sprintf("'by' has ids that are not among 'spectra', such as \"%s\"",
                      as.character(ids[missed[1L]])), call, "velkora_error_not_among_spectra")

@@ -68,6 +68,16 @@ test_that("integer64 ids are grouped and matched as the numbers they hold", {
     expect_error(split_peaks(1:2, by = bit64::as.integer64(c(1, NA))), "'by' must not contain NA", fixed = TRUE)
 })
 
+test_that("a factor's used levels that are not among spectra are refused, its unused ones not", {
+    by <- factor(c("a", "b", "a"), levels = c("a", "b", "z"))
+    for (fast in c(TRUE, FALSE)) {
+        expect_identical(with_split_path(fast, split_peaks(1:3, by = by, spectra = "a")),
+                         "error: 'by' has ids that are not among 'spectra', such as \"b\"")
+        expect_identical(with_split_path(fast, names(split_peaks(1:3, by = by, spectra = c("b", "a")))),
+                         c("b", "a"))
+    }
+})
+
 test_that("the m/z are looked at in the spectra's order, whatever the order of their rows", {
     # rows in the bytes' order, spectra in the locale's, which may differ
     for (fast in c(TRUE, FALSE))
