@@ -102,7 +102,9 @@ measure <- function(name, w, rounds, alt_rounds) {
             "Velkora without collapse" = bquote(without_collapse(.(ours))))
         else if (top) list(
             "base: order(), split(), Map(cbind)" = idiom,
-            "vctrs: vec_order(), vec_chop() x2, .mapply(cbind)" = if (has("vctrs")) quote({
+            # vctrs sorts text in time that grows faster than the rows,
+            # minutes at these sizes
+            "vctrs: vec_order(), vec_chop() x2, .mapply(cbind)" = if (has("vctrs") && kind != "text") quote({
                 o <- vctrs::vec_order(data.frame(id = ids, mz = rows$mz))
                 g <- vctrs::vec_locate_sorted_groups(ids)
                 sizes <- lengths(g$loc)
@@ -181,7 +183,18 @@ workloads <- list(
     huge = quote(measure("few huge: 10 spectra of 2,000,000 peaks", workload(10L, n_of(2e6)), 5L, 3L)))
 # BENCH_WORKLOADS="lognormal huge" runs only those
 chosen <- strsplit(Sys.getenv("BENCH_WORKLOADS", paste(names(workloads), collapse = " ")), " ")[[1]]
-field <- do.call(rbind, lapply(workloads[chosen], eval))
+# BENCH_PART=FILE keeps this run's cells in FILE, for workloads run side by
+# side; BENCH_PARTS=DIR makes the tables of the parts kept in DIR.
+parts <- Sys.getenv("BENCH_PARTS")
+field <- if (nzchar(parts)) {
+    do.call(rbind, lapply(sort(list.files(parts, "^part-", full.names = TRUE)), readRDS))
+} else {
+    do.call(rbind, lapply(workloads[chosen], eval))
+}
+if (nzchar(Sys.getenv("BENCH_PART"))) {
+    saveRDS(field, Sys.getenv("BENCH_PART"))
+    quit(save = "no")
+}
 idiom <- "base: order(), split(), Map(cbind)"
 if (stock) {
     cells <- do.call(rbind, lapply(split(field, list(field$workload, field$job), drop = TRUE), function(d) {
