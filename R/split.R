@@ -312,8 +312,10 @@ cut_by_ids <- function(by, spectra, mz, call) {
         counts <- tabulate(by, nlevels(by))
         refuse_bad_levels(by, counts, call)
         # codes in order are runs of the rows already, cut as counts are
-        if (is.null(spectra) && !is.unsorted(as.integer(by)))
-            return(cut_by_counts(setNames(counts, levels(by)), mz))
+        if (is.null(spectra) && !is.unsorted(as.integer(by))) {
+            names(counts) <- levels(by)
+            return(cut_by_counts(counts, mz))
+        }
     }
     # factor() names its levels by the ids as unique() leaves them, which
     # for most classes (hexmode, roman) is without their class, and then
