@@ -37,7 +37,7 @@ torture_calls <- function(x) {
         flatten = flatten_peaks(x$peaks),
         split = split_peaks(x$flat),
         split_base = local({
-            old <- options(Velkora.use_collapse = FALSE)
+            old <- options(Velkora.use_collapse = FALSE, Velkora.use_vctrs = FALSE)
             on.exit(options(old))
             split_peaks(x$flat$mz, NULL, x$flat$lengths)
         }),

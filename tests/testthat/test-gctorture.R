@@ -4,9 +4,10 @@ test_that("results under gctorture equal the ones computed without it", {
     # it takes half a minute here and many under an R built for checking;
     # make test, make gctorture and make strict-barrier run it
     skip_on_cran()
-    # collapse, under torture and below testthat's deep call stack, takes
-    # minutes a call; tools/torture.R runs that path outside testthat
-    old <- options(Velkora.use_collapse = FALSE)
+    # collapse and vctrs, under torture and below testthat's deep call
+    # stack, take minutes a call; tools/torture.R runs that path outside
+    # testthat
+    old <- options(Velkora.use_collapse = FALSE, Velkora.use_vctrs = FALSE)
     on.exit(options(old))
     set.seed(6)
     # one- and two-spectrum lists, whose objects are of the size R reuses
