@@ -36,8 +36,9 @@
 #' * `velkora_warning_names`: m/z and intensity lists named differently,
 #'   paired by position.
 #'
-#' Warnings that R raises itself, such as "NAs introduced by coercion" for
-#' text that is no number, keep R's own classes.
+#' * `velkora_warning_coercion`: what R warns about while converting a value,
+#'   such as "NAs introduced by coercion" for text that is no number, with
+#'   R's message.
 #'
 #' Each condition's call is the call of the Velkora function that raised it,
 #' and its message names that function's arguments (`'by'`, `'mz'`). A
@@ -72,9 +73,21 @@ warn <- function(message, call, class) {
 }
 
 # A routine's value: `value` is its .Call, evaluated here, so that its own
-# refusals and what R raises inside it (a conversion that fails) are the
-# package's errors, with their messages as they are.
+# refusals and what R raises inside it (a conversion that fails, or warns)
+# are the package's, with their messages as they are.
 routine <- function(value, call = sys.call(-1L)) {
     force(call)
-    tryCatch(value, error = function(e) fail(conditionMessage(e), call, "velkora_error_peaks"))
+    tryCatch(in_name_of(value, call),
+             error = function(e) fail(conditionMessage(e), call, "velkora_error_peaks"))
+}
+
+# What R warns about while `value` is evaluated (text that is no number),
+# warned again as the package's, in the name of the function called.
+in_name_of <- function(value, call) {
+    withCallingHandlers(value, warning = function(w) {
+        if (inherits(w, "velkora_warning"))
+            return()
+        warn(conditionMessage(w), call, "velkora_warning_coercion")
+        invokeRestart("muffleWarning")
+    })
 }

@@ -149,9 +149,10 @@ warn_columns <- function(peaks, call = sys.call(-1L), extra = TRUE) {
 # own methods, which needs bit64 installed.
 refuse_integer64 <- function(x, arg, call = sys.call(-1L)) {
     if (inherits(x, "integer64") && !requireNamespace("bit64", quietly = TRUE))
-        fail(sprintf(paste("'%s' is of class \"integer64\", which is read through the bit64",
-                           "package, and it is not installed: convert '%s' with as.double()",
-                           "or as.character() where it was made"), arg, arg), call, "velkora_error_package")
+        fail(sprintf(paste("%s is of class \"integer64\", which is read through the bit64",
+                           "package, and it is not installed: convert %s with as.double()",
+                           "or as.character() where it was made"), quoted_arg(arg), quoted_arg(arg)), call,
+             "velkora_error_package")
 }
 
 # A flat column of split_peaks(): a vector of numbers, or of what
@@ -184,37 +185,44 @@ is_counts <- function(x) {
                       else is.null(dim(x)))
 }
 
-# Ids of spectra, as split() takes them: an atomic vector or a factor.
-# Raw ids cannot be ordered. integer64 is read through bit64, loaded
-# before anything looks at its values, whose bits are no doubles.
-refuse_ids <- function(by, call = sys.call(-1L)) {
+# Ids of spectra, as split() takes them: an atomic vector or a factor,
+# `ids` naming them in messages. Raw ids cannot be ordered. integer64 is
+# read through bit64, loaded before anything looks at its values, whose
+# bits are no doubles.
+refuse_ids <- function(by, call = sys.call(-1L), ids = "'by'") {
     if (!is.atomic(by) || is.null(by))
-        fail(sprintf("'by' must be a vector or a factor, not %s", a_kind_of(by)), call)
+        fail(sprintf(paste("%s must be a vector or a factor, not %s"), ids, a_kind_of(by)), call)
     if (is.raw(by))
-        fail("'by' must not be raw, which cannot be ordered: convert it with as.integer()", call,
-             "velkora_error_ids")
-    refuse_integer64(by, "by", call)
+        fail(sprintf("%s must not be raw, which cannot be ordered: convert it with as.integer()", ids),
+             call, "velkora_error_ids")
+    refuse_integer64(by, ids, call)
     # a factor's NA codes are found with its bad codes
     if (!is.factor(by) && has_na(by))
-        fail("'by' must not contain NA", call, "velkora_error_ids")
+        fail(sprintf("%s must not contain NA", ids), call, "velkora_error_ids")
 }
-has_na <- function(x) if (inherits(x, "integer64")) any(is.na(x)) else anyNA(x)
+# NA, but not NaN, which split() and factor() take as an id.
+has_na <- function(x) {
+    if (inherits(x, "integer64")) any(is.na(x))
+    else anyNA(x) && (!is.double(x) && !is.complex(x) || any(is.na(x) & !is.nan(x)))
+}
 
 # A factor made by hand whose codes fall outside its levels would put
-# peaks into the wrong spectra, and is refused as split() refuses it:
-# `counts`, its codes tabulated over its levels, leave such codes out, and
-# NA.
-refuse_bad_levels <- function(by, counts, call = sys.call(-1L)) {
-    if (sum(counts) == length(by))
+# peaks into the wrong spectra, and is refused as split() refuses it; so
+# is NA.
+refuse_bad_levels <- function(by, call = sys.call(-1L), ids = "'by'") {
+    if (sum(tabulate(by, nlevels(by))) == length(by))
         return(invisible())
     if (anyNA(by))
-        fail("'by' must not contain NA", call, "velkora_error_ids")
-    fail(sprintf("'by' is a factor with bad levels: its codes must lie from 1 to nlevels(by) (%d)",
-                 nlevels(by)), call, "velkora_error_ids")
+        fail(sprintf("%s must not contain NA", ids), call, "velkora_error_ids")
+    fail(sprintf("%s is a factor with bad levels: its codes must lie from 1 to nlevels(%s) (%d)",
+                 ids, sub(".*'(.*)'.*", "\\1", ids), nlevels(by)), call, "velkora_error_ids")
 }
 
-# The ids of `spectra` name the spectra, each once.
+# The ids of `spectra` name the spectra, each once; POSIXlt is read as the
+# times it holds, as in 'by'.
 refuse_spectra <- function(spectra, call = sys.call(-1L)) {
+    if (inherits(spectra, "POSIXlt"))
+        spectra <- as.POSIXct(spectra)
     if (!is.atomic(spectra) || is.raw(spectra))
         fail("'spectra' must be a vector of distinct ids without NA", call, "velkora_error_ids")
     refuse_integer64(spectra, "spectra", call)
@@ -222,6 +230,7 @@ refuse_spectra <- function(spectra, call = sys.call(-1L)) {
                 else anyDuplicated(spectra)
     if (has_na(spectra) || repeated)
         fail("'spectra' must be a vector of distinct ids without NA", call, "velkora_error_ids")
+    spectra
 }
 
 # Counts as long as the columns, and not all ones, are more likely the
@@ -244,6 +253,10 @@ a_kind_of <- function(x) {
             else paste(typeof(x), "vector")
     paste(if (grepl("^[aeiou]", kind)) "an" else "a", kind)
 }
+
+# An argument's name in quotes, as messages name it, or a phrase that
+# names it already ("the column 'id'").
+quoted_arg <- function(arg) if (grepl("'", arg, fixed = TRUE)) arg else sprintf("'%s'", arg)
 
 # "'a', 'b' and 'c'", for messages.
 quoted <- function(x) {

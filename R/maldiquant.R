@@ -97,9 +97,9 @@ mass_objects_columns <- function(peaks, call) {
     refuse_not_peaks(peaks, call)
     warn_columns(peaks, call)
     lengths <- routine(.Call(C_peak_lengths, peaks), call)
-    chop <- cut_by_counts(lengths)$chop
-    list(lengths = lengths, mz = chop(routine(.Call(C_concat_peaks, peaks, 0L), call)),
-         intensity = chop(routine(.Call(C_concat_peaks, peaks, 1L), call)))
+    cut <- cut_by_counts(lengths)
+    list(lengths = lengths, mz = chop(routine(.Call(C_concat_peaks, peaks, 0L), call), cut),
+         intensity = chop(routine(.Call(C_concat_peaks, peaks, 1L), call), cut))
 }
 
 # A list of MALDIquant objects where peak matrices are read: packed once.

@@ -138,6 +138,8 @@ split_peaks <- function(mz = NULL, intensity = NULL, lengths, by, spectra = NULL
     call <- sys.call()
     grouped <- !missing(by)
     from_table <- FALSE
+    # how messages name the ids: the argument, or the table's column
+    ids <- "'by'"
     # counts given as the third argument by position, where ids may have
     # been meant; by name, from flatten_peaks() or from table(), they are
     # what the call says
@@ -151,16 +153,20 @@ split_peaks <- function(mz = NULL, intensity = NULL, lengths, by, spectra = NULL
             columns <- table_columns(mz, columns, call)
             from_table <- TRUE
             intensity <- mz[[columns$intensity]]
-            by <- if (length(columns$spectrum) == 1L) mz[[columns$spectrum]]
-                  else combined_ids(mz[columns$spectrum], call)
+            if (length(columns$spectrum) == 1L) {
+                by <- mz[[columns$spectrum]]
+                ids <- sprintf("the column '%s'", columns$spectrum)
+            } else {
+                by <- combined_ids(mz[columns$spectrum], call)
+            }
             grouped <- TRUE
             mz <- mz[[columns$mz]]
         }
     }
     if (!is.null(columns) && !from_table)
         fail("'columns' goes with a table given alone", call)
-    refuse_column(mz, "mz")
-    refuse_column(intensity, "intensity")
+    refuse_column(mz, "mz", call)
+    refuse_column(intensity, "intensity", call)
     if (!grouped && missing(lengths))
         fail("one of 'lengths' and 'by' must be supplied", call)
     if (!is.logical(sort_mz) || length(sort_mz) != 1L)
@@ -169,11 +175,11 @@ split_peaks <- function(mz = NULL, intensity = NULL, lengths, by, spectra = NULL
     if (grouped) {
         if (!missing(lengths))
             fail("give 'lengths' or 'by', not both", call)
-        refuse_ids(by)
+        by <- as_ids(by, call, ids)
         if (!is.null(spectra))
-            refuse_spectra(spectra)
+            spectra <- refuse_spectra(spectra, call)
         total <- length(by)
-        counted <- sprintf("length of 'by' (%.0f)", total)
+        counted <- sprintf("length of %s (%.0f)", ids, total)
     } else {
         if (!is.null(spectra))
             fail("'spectra' goes with 'by', not with 'lengths'", call)
@@ -201,16 +207,18 @@ split_peaks <- function(mz = NULL, intensity = NULL, lengths, by, spectra = NULL
     tabled <- !grouped && inherits(lengths, "table")
     if (positional && !tabled)
         warn_lengths_as_ids(lengths, rows, call)
-    mz <- as_column(mz)
-    intensity <- as_column(intensity)
+    mz <- in_name_of(as_column(mz), call)
+    intensity <- in_name_of(as_column(intensity), call)
     sorting <- if (isTRUE(sort_mz)) mz
-    cut <- if (grouped) cut_by_ids(by, spectra, sorting, call)
+    cut <- if (grouped) cut_by_ids(by, spectra, sorting, call, ids)
            else cut_by_counts(lengths, sorting)
-    pieces <- cut$chop(mz)
-    peaks <- routine(.Call(C_pack_peaks, pieces, cut$chop(intensity)), call)
+    # the m/z in the order they are cut in, kept for the look at their order
+    mz <- ordered_rows(mz, cut)
+    peaks <- routine(.Call(C_pack_peaks, chop(mz, cut), chop(ordered_rows(intensity, cut), cut)),
+                     call)
     names(peaks) <- names(cut$lengths)
     if ((grouped || tabled) && is.na(sort_mz) && !is.null(mz))
-        warn_decreasing(pieces, if (cut$in_order) mz, cut$lengths, call)
+        warn_decreasing(mz, cut$sizes, call)
     peaks
 }
 
@@ -224,11 +232,9 @@ combined_ids <- function(columns, call) {
     code <- 0
     sizes <- integer()
     levels <- list()
-    for (column in columns) {
-        refuse_ids(column, call)
-        if (is.factor(column))
-            refuse_bad_levels(column, tabulate(column, nlevels(column)), call)
-        spectrum <- spectrum_codes(column, NULL, call)
+    for (name in names(columns)) {
+        column <- as_ids(columns[[name]], call, sprintf("the column '%s'", name))
+        spectrum <- id_codes(column, call, sprintf("the column '%s'", name))
         sizes <- c(sizes, length(spectrum$names))
         levels <- c(levels, list(spectrum$names))
         code <- code * length(spectrum$names) + (spectrum$codes - 1)
@@ -258,44 +264,6 @@ as_column <- function(x) {
     else as.double(unclass(x))
 }
 
-# How split_peaks() cuts flat columns into spectra: a list of `lengths`,
-# the number of peaks of each spectrum, named; `chop`, a function that
-# cuts a column into one vector a spectrum, NULL staying NULL; and
-# `in_order`, whether the rows are in spectrum order as they came. When `mz`
-# is given, the peaks of each spectrum are put in m/z order; R's radix sort
-# and collapse's are stable, so peaks of equal m/z keep their rows' order.
-
-# Counts: each spectrum is a run of the rows.
-cut_by_counts <- function(lengths, mz = NULL) {
-    order <- if (!is.null(mz)) order(rep.int(seq_along(lengths), lengths), mz, method = "radix")
-    list(lengths = lengths, in_order = is.null(order), chop = run_chopper(lengths, order))
-}
-
-# Rows numbered by their spectrum, 1 to length(lengths), taken in `order`:
-# runs, unless the rows are out of order and no order is given, where
-# split() goes through the column once, writing to each spectrum in turn.
-cut_by_codes <- function(codes, lengths, order = NULL) {
-    if (is.null(order) && is.unsorted(codes)) {
-        spectrum <- coded_factor(codes, seq_along(lengths))
-        return(list(lengths = lengths, in_order = FALSE,
-                    chop = function(x) if (!is.null(x)) split(x, spectrum)))
-    }
-    list(lengths = lengths, in_order = is.null(order), chop = run_chopper(lengths, order))
-}
-
-# A function that cuts a column, its rows taken in `order`, into runs of
-# `lengths`. vctrs (0.6.0 or later) copies each run in one block, several
-# times faster than split(), which numbers every row and is used otherwise.
-run_chopper <- function(lengths, order) {
-    if (use_vctrs() && max(0, lengths) <= .Machine$integer.max) {
-        sizes <- as.integer(lengths)
-        return(function(x) if (!is.null(x)) vctrs::vec_chop(if (is.null(order)) x else x[order],
-                                                             sizes = sizes))
-    }
-    spectrum <- coded_factor(rep.int(seq_along(lengths), lengths), seq_along(lengths))
-    function(x) if (!is.null(x)) split(if (is.null(order)) x else x[order], spectrum)
-}
-
 # A factor made by hand from codes known to lie within its levels, which
 # spares factor() sorting out levels and matching every value to them.
 coded_factor <- function(codes, levels) {
@@ -303,124 +271,254 @@ coded_factor <- function(codes, levels) {
     codes
 }
 
-# The spectrum of each peak: the spectra are those of split(x, by), or
-# `spectra`. With collapse, the ids are grouped by its sort, and then only
-# the distinct ids are put in order and named; without it, factor() or
-# match() numbers every row.
-cut_by_ids <- function(by, spectra, mz, call) {
-    if (is.factor(by)) {
-        counts <- tabulate(by, nlevels(by))
-        refuse_bad_levels(by, counts, call)
-        # codes in order are runs of the rows already, cut as counts are
-        if (is.null(spectra) && !is.unsorted(as.integer(by))) {
-            names(counts) <- levels(by)
-            return(cut_by_counts(counts, mz))
-        }
-    }
-    # factor() names its levels by the ids as unique() leaves them, which
-    # for most classes (hexmode, roman) is without their class, and then
-    # matches the ids with their class to them, which can miss them all:
-    # such ids are taken without their class from the start
-    if (is.object(by) && length(by) && !is.object(unique(by[1L])))
-        by <- as.vector(unclass(by))
-    keys <- if (length(by) && use_collapse()) id_keys(by)
-    if (is.null(keys)) {
-        spectrum <- spectrum_codes(by, spectra, call)
-        lengths <- tabulate(spectrum$codes, length(spectrum$names))
-        names(lengths) <- spectrum$names
-        order <- if (!is.null(mz)) order(spectrum$codes, mz, method = "radix")
-        return(cut_by_codes(spectrum$codes, lengths, order))
-    }
-    groups <- sorted_groups(keys, mz)
-    spectrum <- spectra_of_groups(by, groups$first, spectra, call)
-    if (anyDuplicated(spectrum$codes)) {
-        # several groups are one spectrum (ids that print alike, or text in
-        # two encodings): their rows are grouped again, by that spectrum
-        codes <- integer(length(by))
-        codes[groups$order] <- rep.int(spectrum$codes, groups$sizes)
-        return(cut_by_ids(coded_factor(codes, spectrum$names), NULL, mz, call))
-    }
-    count <- length(spectrum$names)
-    lengths <- integer(count)
-    lengths[spectrum$codes] <- groups$sizes
-    names(lengths) <- spectrum$names
-    at <- spectrum$codes
-    # spectra without peaks stay NULL, packed as 0 x 2 matrices
-    in_place <- identical(at, seq_len(count))
-    list(lengths = lengths, in_order = groups$in_order && in_place, chop = function(x) {
-        if (is.null(x))
-            return(NULL)
-        pieces <- groups$gather(x)
-        if (in_place)
-            return(pieces)
-        spectra <- vector("list", count)
-        spectra[at] <- pieces
-        spectra
-    })
+# How split_peaks() cuts flat columns into spectra: `lengths`, the number
+# of peaks of each spectrum, named; `order`, the rows in the order they are
+# cut in (NULL where that is the order they came in); `sizes`, the runs
+# that the rows so ordered are cut into; and `at`, the spectrum of each run
+# (NULL where the runs are the spectra, in their order).
+cut_by_counts <- function(lengths, mz = NULL) {
+    order <- if (!is.null(mz)) sorted_rows(list(rep.int(seq_along(lengths), lengths)), mz)$order
+    list(lengths = lengths, order = order, sizes = lengths, at = NULL,
+         runs = run_chopper(lengths))
 }
 
-# What collapse groups: plain vectors that compare as the ids do. A
+ordered_rows <- function(x, cut) if (is.null(x) || is.null(cut$order)) x else x[cut$order]
+
+# A column, its rows in the cut's order, in one vector a spectrum; spectra
+# without peaks stay NULL, packed as 0 x 2 matrices.
+chop <- function(x, cut) {
+    if (is.null(x))
+        return(NULL)
+    pieces <- cut$runs(x)
+    if (is.null(cut$at))
+        return(pieces)
+    spectra <- vector("list", length(cut$lengths))
+    spectra[cut$at] <- pieces
+    spectra
+}
+
+# A function that cuts a column into runs of `sizes`. vctrs (0.6.0 or
+# later) copies each run in one block, several times faster than split(),
+# which numbers every row and is used otherwise.
+run_chopper <- function(sizes) {
+    if (use_vctrs() && max(0, sizes) <= .Machine$integer.max) {
+        sizes <- as.integer(sizes)
+        return(function(x) vctrs::vec_chop(x, sizes = sizes))
+    }
+    spectrum <- coded_factor(rep.int(seq_along(sizes), sizes), seq_along(sizes))
+    function(x) split(x, spectrum)
+}
+
+# The spectrum of each peak: the spectra are those of split(x, by), or
+# `spectra`. The rows are sorted by their ids (and m/z), the runs of equal
+# ids found, and only the distinct ids then named and put in order, by
+# factor()'s rules or by their places among `spectra`.
+cut_by_ids <- function(by, spectra, mz, call, ids = "'by'") {
+    # a factor's codes in order are runs of the rows already, cut as counts
+    if (is.factor(by) && is.null(spectra) && !is.unsorted(unclass(by))) {
+        counts <- tabulate(by, nlevels(by))
+        names(counts) <- levels(by)
+        return(cut_by_counts(counts, mz))
+    }
+    groups <- sorted_rows(id_keys(by), mz, runs = TRUE)
+    first <- if (is.null(groups$order)) groups$starts else groups$order[groups$starts]
+    spectrum <- spectra_of_groups(by, first, spectra, call, ids)
+    count <- length(spectrum$names)
+    at <- spectrum$codes
+    lengths <- integer(count)
+    names(lengths) <- spectrum$names
+    if (anyDuplicated(at)) {
+        # several runs are one spectrum (numbers that print alike, one text
+        # in two encodings): the rows are put in spectrum order again
+        # in the rows' order: the spectrum of each row
+        codes <- rep.int(at, groups$sizes)
+        if (!is.null(groups$order))
+            codes[groups$order] <- codes
+        lengths[] <- tabulate(codes, count)
+        return(list(lengths = lengths, order = sorted_rows(list(codes), mz)$order, sizes = lengths,
+                    at = NULL, runs = run_chopper(lengths)))
+    }
+    lengths[at] <- groups$sizes
+    # runs in spectrum order are the spectra, those without peaks included
+    if (!is.unsorted(at))
+        return(list(lengths = lengths, order = groups$order, sizes = lengths, at = NULL,
+                    runs = run_chopper(lengths)))
+    list(lengths = lengths, order = groups$order, sizes = groups$sizes, at = at,
+         runs = run_chopper(groups$sizes))
+}
+
+# The numbers that factor() gives ids, and its levels: for one column of
+# ids in several.
+id_codes <- function(by, call, ids) {
+    groups <- sorted_rows(id_keys(by), NULL, runs = TRUE)
+    first <- if (is.null(groups$order)) groups$starts else groups$order[groups$starts]
+    spectrum <- spectra_of_groups(by, first, NULL, call, ids)
+    codes <- rep.int(spectrum$codes, groups$sizes)
+    if (!is.null(groups$order))
+        codes[groups$order] <- codes
+    list(codes = codes, names = spectrum$names)
+}
+
+# Ids as split() and factor() take them, checked: a vector or a factor,
+# without NA (NaN is an id, "NaN"). A factor's codes must lie within its
+# levels. POSIXlt, a list of fields, is read as the times it holds, and
+# ids of classes that unique() drops (hexmode, roman) without their class,
+# since factor() names its levels by the ids as unique() leaves them and
+# then matches the classed ids to them, which can miss them all.
+as_ids <- function(by, call, ids = "'by'") {
+    if (inherits(by, "POSIXlt"))
+        by <- as.POSIXct(by)
+    refuse_ids(by, call, ids)
+    if (is.factor(by))
+        refuse_bad_levels(by, call, ids)
+    else if (is.object(by) && length(by) && !is.object(unique(by[1L])))
+        by <- as.vector(unclass(by))
+    by
+}
+
+# What is sorted: plain vectors that order and compare as the ids do. A
 # factor's codes; integer64 as two doubles, how many times 2^32 it holds
 # and what is left, which order as its numbers do where its bits do not;
-# NULL for ids that collapse does not sort (complex).
+# complex numbers as their real and imaginary parts, as order() takes them;
+# NaN apart from the numbers and after them, as order() puts it.
 id_keys <- function(by) {
     if (is.factor(by))
         return(list(as.integer(by)))
     if (inherits(by, "integer64")) {
+        if (!length(by))
+            return(list(double()))
         unit <- bit64::as.integer64(4294967296)
         return(list(as.double(by %/% unit), as.double(by %% unit)))
     }
-    if (typeof(by) %in% c("logical", "integer", "double", "character"))
-        list(if (is.null(attributes(by))) by else as.vector(unclass(by)))
+    by <- as.vector(unclass(by))
+    if (is.complex(by))
+        return(nan_apart(list(Re(by), Im(by))))
+    if (is.double(by))
+        return(nan_apart(list(by)))
+    list(by)
+}
+nan_apart <- function(keys) {
+    nan <- Reduce(`|`, lapply(keys, is.nan))
+    if (!any(nan))
+        return(keys)
+    c(list(nan), lapply(keys, function(k) replace(k, nan, 0)))
 }
 
-# The rows grouped by their keys, the groups in sorted order (text in the
-# order of its bytes): their sizes, the first row of each, the order that
-# puts the rows group by group, whether they came so, and a function that
-# gathers a column into one vector a group. With m/z, the rows are sorted
-# once, by the keys and m/z together, and the sorted keys then grouped as
-# they stand.
-sorted_groups <- function(keys, mz) {
-    keys <- unname(keys)
-    sorted <- NULL
-    if (!is.null(mz)) {
-        sorted <- do.call(collapse::radixorder, c(keys, list(mz)))
-        keys <- lapply(keys, `[`, sorted)
-    }
-    groups <- collapse::GRP(if (length(keys) == 1L) keys[[1L]] else keys,
-                            sort = TRUE, return.groups = FALSE, call = FALSE)
+# The rows sorted by their keys, and with m/z by the m/z too, stably: the
+# `order` of the rows, NULL where they came so. With `runs`, the runs of
+# equal keys among the rows so ordered: where each `starts` and their
+# `sizes`. Sorting is the one step that collapse does where it is
+# installed, base R's radix sort otherwise; every other step is the same.
+sorted_rows <- function(keys, mz = NULL, runs = FALSE) {
+    rows <- length(keys[[1L]])
+    sort <- if (rows > 1L && use_collapse(rows)) collapse_sorted else base_sorted
+    if (!is.character(keys[[1L]]))
+        return(sort(keys, mz, runs))
+    # neither radix sort takes text in the native encoding that is not
+    # ASCII, as a file gives it: such text is sorted as UTF-8, the same
+    # text, whose copies are found only once a sort has refused them
+    sorted <- tryCatch(sort(keys, mz, runs), error = function(e) NULL)
     if (is.null(sorted)) {
-        order <- groups$order
-        # rows that came group by group are runs, cut in one copy each
-        in_order <- isTRUE(attr(order, "sorted"))
-        return(list(sizes = groups$group.sizes, first = order[attr(order, "starts")],
-                    order = order, in_order = in_order,
-                    gather = if (in_order) run_chopper(groups$group.sizes, NULL)
-                             else function(x) collapse::gsplit(x, groups)))
+        keys[[1L]] <- enc2utf8(keys[[1L]])
+        sorted <- sort(keys, mz, runs)
     }
-    list(sizes = groups$group.sizes, first = collapse::fmin(sorted, groups, use.g.names = FALSE),
-         order = sorted, in_order = FALSE, gather = function(x) collapse::gsplit(x[sorted], groups))
+    sorted
 }
 
-# The spectrum of each group, given the first row of each, and the names
-# of the spectra: a factor's levels, the ids of `spectra` that the groups'
-# ids match, or the levels that factor() makes of them.
-spectra_of_groups <- function(by, first, spectra, call) {
-    ids <- by[first]
+base_sorted <- function(keys, mz, runs) {
+    order <- do.call(base::order, c(keys, if (!is.null(mz)) list(mz), method = "radix"))
+    if (!is.unsorted(order))
+        order <- NULL
+    if (!runs)
+        return(list(order = order))
+    n <- length(keys[[1L]])
+    if (n == 0L)
+        return(runs_at(order, integer(), 0L))
+    change <- FALSE
+    for (key in keys) {
+        if (!is.null(order))
+            key <- key[order]
+        change <- change | key[-1L] != key[-n]
+    }
+    runs_at(order, c(1L, which(change) + 1L), n)
+}
+runs_at <- function(order, starts, n) {
+    list(order = order, starts = starts, sizes = diff(c(starts, n + 1L)))
+}
+
+# collapse sorts -0 before 0, and compares text by its bytes, where R
+# keeps text marked "bytes" apart from the same bytes in UTF-8: runs of
+# text that is not ASCII are checked to hold one id each, as R compares
+# them, and where they do not, base R sorts the ids.
+collapse_sorted <- function(keys, mz, runs) {
+    keys <- lapply(unname(keys), signless_zero)
+    sorted <- collapse_order(keys, signless_zero(mz), runs)
+    text <- keys[[1L]]
+    if (!runs || !is.character(text))
+        return(sorted)
+    ids <- text[if (is.null(sorted$order)) sorted$starts else sorted$order[sorted$starts]]
+    if (all(Encoding(ids) == "unknown") ||
+        identical(rep.int(ids, sorted$sizes), if (is.null(sorted$order)) text else text[sorted$order]))
+        return(sorted)
+    base_sorted(keys, mz, runs)
+}
+signless_zero <- function(x) if (is.double(x) && collapse::anyv(x, 0)) x + 0 else x
+
+collapse_order <- function(keys, mz, runs) {
+    radix <- function(keys, ...) do.call(collapse::radixorder, c(keys, list(...)))
+    order <- radix(c(keys, if (!is.null(mz)) list(mz)), starts = runs && is.null(mz),
+                   group.sizes = runs && is.null(mz))
+    in_order <- isTRUE(attr(order, "sorted"))
+    if (!runs)
+        return(list(order = if (!in_order) as.vector(order)))
+    if (!is.null(mz)) {
+        # the runs of the keys alone, among rows sorted by them already
+        groups <- radix(if (in_order) keys else lapply(keys, `[`, order),
+                        starts = TRUE, group.sizes = TRUE)
+        return(list(order = if (!in_order) as.vector(order), starts = attr(groups, "starts"),
+                    sizes = attr(groups, "group.sizes")))
+    }
+    list(order = if (!in_order) as.vector(order), starts = attr(order, "starts"),
+         sizes = attr(order, "group.sizes"))
+}
+
+# The spectrum of each run, given the first row of each, and the names of
+# the spectra: a factor's levels, the ids of `spectra` that the runs' ids
+# match, or the levels that factor() makes of them.
+spectra_of_groups <- function(by, first, spectra, call, ids) {
+    id <- by[first]
     if (is.factor(by)) {
         if (is.null(spectra))
-            return(list(codes = as.integer(ids), names = levels(by)))
-        ids <- as.character(ids)
+            return(list(codes = as.integer(id), names = levels(by)))
+        id <- as.character(id)
     }
     if (!is.null(spectra))
-        return(list(codes = spectra_among(ids, spectra, call), names = as.character(spectra)))
-    factor_levels(ids, order(first))
+        return(list(codes = spectra_among(id, spectra, call, ids), names = spectrum_names(spectra, call)))
+    if (is.character(id) && any(Encoding(id) == "bytes"))
+        fail(sprintf(paste("%s has text marked as \"bytes\", which factor() cannot put in order:",
+                           "give the ids of the spectra, in their order, as 'spectra'"), ids),
+             call, "velkora_error_ids")
+    spectrum <- factor_levels(id, order(first))
+    unnamed <- which(is.na(spectrum$names[spectrum$codes]))
+    if (length(unnamed))
+        fail(sprintf(paste("%s has ids whose text is NA, which cannot name a spectrum, such as",
+                           "the one of row %.0f: convert them to ids that have a text"),
+                     ids, first[unnamed[1L]]), call, "velkora_error_ids")
+    spectrum
+}
+
+# The names of `spectra`, which each must have.
+spectrum_names <- function(spectra, call) {
+    names <- as.character(spectra)
+    if (anyNA(names))
+        fail("'spectra' has ids whose text is NA, which cannot name a spectrum", call, "velkora_error_ids")
+    names
 }
 
 # factor() sorts the distinct ids, as unique() leaves them, and names each
 # level by as.character(), so that ids that print alike are one level.
-# `ids` are one for each group, in the groups' order, and `came` the order
-# in which they first come among the rows. Numbers come sorted as numbers,
+# `ids` are one for each run, in the runs' order, and `came` the order in
+# which they first come among the rows. Numbers come sorted as numbers,
 # text by its bytes, which need not be the locale's order. Where they are
 # in factor()'s order and unique() takes none for another, the levels are
 # their names; elsewhere (text whose bytes' order is not the locale's, text
@@ -429,7 +527,7 @@ spectra_of_groups <- function(by, first, spectra, call) {
 factor_levels <- function(ids, came) {
     n <- length(ids)
     alike <- if (is.character(ids)) anyDuplicated(ids) || is.unsorted(ids, strictly = TRUE)
-             else n > 1L && any(ids[-1L] == ids[-n])
+             else n > 1L && any(ids[-1L] == ids[-n], na.rm = TRUE)
     if (!alike) {
         names <- as.character(ids)
         if (!is.double(ids) || !anyDuplicated(names))
@@ -443,48 +541,26 @@ factor_levels <- function(ids, came) {
     list(codes = codes, names = levels(spectrum))
 }
 
-# Without collapse: the spectrum of each row as factor() numbers it, or its
-# place among `spectra`. factor() of the distinct ids has the levels of
-# factor() of them all, and each id is matched to its own among them,
-# where factor() would turn every id into text to match it.
-spectrum_codes <- function(by, spectra, call) {
-    if (!is.null(spectra)) {
-        codes <- if (is.factor(by)) spectra_among(levels(by), spectra, call, by)[by]
-                 else spectra_among(by, spectra, call)
-        return(list(codes = codes, names = as.character(spectra)))
-    }
-    if (is.factor(by))
-        return(list(codes = as.integer(by), names = levels(by)))
-    distinct <- unique(by)
-    # factor() would sort integer64 by its bits; bit64's sort() sorts the
-    # numbers
-    spectrum <- if (inherits(by, "integer64")) factor(distinct, as.character(sort(distinct)))
-                else factor(distinct)
-    list(codes = as.integer(spectrum)[matched_ids(by, distinct)], names = levels(spectrum))
-}
-
 # The place of each id among `spectra`; an id that is not there is an
-# error. For the levels of a factor, `rows` is the factor, which says
-# which of them are used.
-spectra_among <- function(ids, spectra, call, rows = NULL) {
-    at <- matched_ids(ids, spectra)
-    missed <- which(is.na(at))
-    if (!is.null(rows) && length(missed))
-        missed <- missed[tabulate(rows, length(ids))[missed] > 0L]
-    if (length(missed))
-        fail(sprintf("'by' has ids that are not among 'spectra', such as \"%s\"",
-                     as.character(ids[missed[1L]])), call, "velkora_error_not_among_spectra")
+# error.
+spectra_among <- function(id, spectra, call, ids) {
+    at <- matched_ids(id, spectra)
+    if (anyNA(at))
+        fail(sprintf("%s has ids that are not among 'spectra', such as \"%s\"", ids,
+                     as.character(id[which(is.na(at))[1L]])), call, "velkora_error_not_among_spectra")
     at
 }
 
 # match() of ids to the ids of spectra, with bit64's integer64 matched as
-# the numbers it holds, against numbers of any type; against text, as
-# text.
+# the numbers it holds, against numbers of any type; against text, or a
+# factor's labels, as text.
 matched_ids <- function(x, table) {
     if (!inherits(x, "integer64") && !inherits(table, "integer64"))
         return(match(x, table))
-    if (is.character(x) || is.character(table))
+    if (is.character(x) || is.character(table) || is.factor(table))
         return(match(as.character(x), as.character(table)))
+    if (!length(x))
+        return(integer())
     x <- exact_integer64(x)
     at <- bit64::match(x, exact_integer64(table))
     at[is.na(x)] <- NA_integer_
@@ -501,24 +577,21 @@ exact_integer64 <- function(x) {
 }
 
 # Warns when the m/z of some spectrum decrease from one peak to the next,
-# NA left out (pack_peaks() pads with it). `pieces` are the m/z cut into
-# spectra, and `mz` the column in spectrum order, if the rows came so.
-# Long spectra are looked at one is.unsorted() call each, which costs
-# about as much as comparing 150 m/z and allocates nothing; short ones
-# all at once, in blocks.
-warn_decreasing <- function(pieces, mz, lengths, call) {
-    spectra <- if (150 * length(lengths) < sum(lengths) && !anyNA(pieces, recursive = TRUE)) {
-        sum(vapply(pieces, is.unsorted, NA))
-    } else {
-        if (is.null(mz))
-            mz <- unlist(pieces, use.names = FALSE)
-        if (anyNA(mz)) {
-            known <- !is.na(mz)
-            lengths <- tabulate(rep.int(seq_along(lengths), lengths)[known], length(lengths))
-            mz <- mz[known]
-        }
-        decreasing_spectra(mz, lengths)
+# NA left out (pack_peaks() pads with it). `mz` is the column in the order
+# it is cut in, into runs of `sizes`, each a spectrum. Sorted stably by
+# spectrum and m/z, the rows stay where they are unless some m/z
+# decrease, NA going last; only then are the spectra counted, without NA.
+warn_decreasing <- function(mz, sizes, call) {
+    spectrum <- rep.int(seq_along(sizes), sizes)
+    order <- sorted_rows(list(spectrum), mz)$order
+    if (is.null(order))
+        return(invisible())
+    if (anyNA(mz)) {
+        known <- !is.na(mz)
+        spectrum <- spectrum[known]
+        order <- sorted_rows(list(spectrum), mz[known])$order
     }
+    spectra <- length(unique(spectrum[order != seq_along(order)]))
     if (spectra > 0L)
         warn(sprintf(paste("m/z decrease within %d %s, as the rows came: sort_mz = TRUE sorts",
                            "each spectrum by m/z, and sort_mz = FALSE keeps the rows' order",
@@ -527,44 +600,36 @@ warn_decreasing <- function(pieces, mz, lengths, call) {
                      spectra, if (spectra == 1L) "spectrum" else "spectra"), call,
              "velkora_warning_mz_order")
 }
-# In how many spectra some m/z is less than the one before it: every m/z
-# compared with the next, leaving out the comparisons across the end of a
-# spectrum, in blocks small enough to stay in cache, which a comparison of
-# the whole column at once, three copies of it, does not.
-decreasing_spectra <- function(mz, lengths, block = 65536) {
-    n <- length(mz)
-    if (n < 2L)
-        return(0L)
-    falls <- vector("list", ceiling((n - 1) / block))
-    for (b in seq_along(falls)) {
-        lo <- (b - 1) * block + 1
-        hi <- min(lo + block, n)
-        # comparison i of the block is of rows lo + i - 1 and lo + i
-        down <- which(mz[(lo + 1):hi] < mz[lo:(hi - 1)])
-        if (length(down))
-            falls[[b]] <- down + (lo - 1)
-    }
-    down <- unlist(falls)
-    # comparison p is of rows p and p + 1, in the spectrum whose rows end
-    # at or after p; it is across an end where that end is p
-    ends <- cumsum(as.double(lengths))
-    spectrum <- findInterval(down, ends, left.open = TRUE) + 1L
-    length(unique(spectrum[down != ends[spectrum]]))
-}
 
-# Whether split_peaks() groups ids with collapse, and cuts runs with vctrs:
-# looked up at each call, so that a package loaded anew, at another
-# version, is seen.
-use_collapse <- function() {
-    isTRUE(getOption("Velkora.use_collapse", TRUE)) && is.null(collapse_missing())
+# Whether split_peaks() sorts ids with collapse, and cuts runs with vctrs.
+# Each is looked for once for each time its namespace is loaded, and again
+# when it is unloaded or loaded anew, at another version perhaps. collapse
+# is loaded for ids of 10,000 rows or more, where loading it (a good part
+# of a second) pays; once loaded, it sorts ids of any length.
+use_collapse <- function(rows = Inf) {
+    isTRUE(getOption("Velkora.use_collapse", TRUE)) &&
+        (rows >= 1e4 || isNamespaceLoaded("collapse")) && usable("collapse", "1.9.0")
 }
 use_vctrs <- function() {
-    isTRUE(getOption("Velkora.use_vctrs", TRUE)) && is.null(vctrs_missing())
+    isTRUE(getOption("Velkora.use_vctrs", TRUE)) && usable("vctrs", "0.6.0")
 }
+usable <- function(package, needed) {
+    loaded <- if (isNamespaceLoaded(package)) asNamespace(package)
+    seen <- accelerators[[package]]
+    if (!is.null(seen) && identical(seen$namespace, loaded) &&
+        (!is.null(loaded) || identical(seen$paths, .libPaths())))
+        return(seen$usable)
+    if (is.null(loaded) && requireNamespace(package, quietly = TRUE))
+        loaded <- asNamespace(package)
+    ok <- !is.null(loaded) && package_version(getNamespaceVersion(loaded)) >= needed
+    accelerators[[package]] <- list(namespace = loaded, paths = .libPaths(), usable = ok)
+    ok
+}
+accelerators <- new.env(parent = emptyenv())
 
 # NULL when a version that split_peaks() can use is installed, else why not.
-collapse_missing <- function() accelerator_problem("collapse", "1.9.0", "groups ids with it",
-                                                   "factor() and split()")
+collapse_missing <- function() accelerator_problem("collapse", "1.9.0", "sorts ids with it",
+                                                   "base R's radix sort")
 vctrs_missing <- function() accelerator_problem("vctrs", "0.6.0", "cuts counted spectra with it",
                                                 "split()")
 accelerator_problem <- function(package, needed, job, instead,

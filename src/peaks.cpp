@@ -280,7 +280,14 @@ extern "C" SEXP C_peak_lengths(SEXP peaks)
         int nr, nc;
         check_interrupt(i);
         prefetch_ahead(peaks, i, n);
-        count[i] = matrix_dims(VECTOR_ELT(peaks, i), &nr, &nc) ? nr : 0;
+        SEXP x = VECTOR_ELT(peaks, i);
+        // A forged dim would count peaks that concatenation refuses to
+        // read: it is refused here too, so that counts and columns agree.
+        count[i] = 0;
+        if (matrix_dims(x, &nr, &nc)) {
+            peak_dims(x, i, &nr, &nc);
+            count[i] = nr;
+        }
     }
     release(held);
     UNPROTECT(2);

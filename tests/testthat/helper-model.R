@@ -102,8 +102,7 @@ model_concat <- function(peaks, column) {
         if (is.null(x)) next
         d <- model_dims(x)
         if (is.null(d)) own_error("element %d of 'peaks' is not a matrix", i)
-        if (anyNA(d) || any(d < 0L) || prod(as.double(d)) > model_rf_xlength(x))
-            own_error("element %d of 'peaks' has an invalid 'dim' attribute", i)
+        model_refuse_dims(x, d, i)
         model_refuse_integer64(x, i, "peaks")
         dims[[i]] <- d
     }
@@ -118,11 +117,20 @@ model_concat <- function(peaks, column) {
     as.double(unlist(out))
 }
 
+# A dim that claims what the matrix does not hold.
+model_refuse_dims <- function(x, d, i) {
+    if (anyNA(d) || any(d < 0L) || prod(as.double(d)) > model_rf_xlength(x))
+        own_error("element %d of 'peaks' has an invalid 'dim' attribute", i)
+}
+
 model_lengths <- function(peaks) {
     if (typeof(peaks) != "list") own_error("'peaks' must be a list")
     vapply(seq_len(length(unclass(peaks))), function(i) {
-        d <- model_dims(.subset2(peaks, i))
-        if (is.null(d)) 0L else d[1L]
+        x <- .subset2(peaks, i)
+        d <- model_dims(x)
+        if (is.null(d)) return(0L)
+        model_refuse_dims(x, d, i)
+        d[1L]
     }, 1L)
 }
 

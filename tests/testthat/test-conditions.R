@@ -46,8 +46,9 @@ test_that("a package that wraps split_peaks() catches and muffles conditions by 
     expect_silent(got <- read_spectra(rows, c("a", "b")))
     expect_identical(got$a[, "mz"], c(200, 100))
     expect_error(read_spectra(rows, "a"), "the table has unknown spectra", fixed = TRUE)
-    # R's own warnings keep R's classes
-    expect_warning(split_peaks(c("x", "1"), NULL, 2), class = "simpleWarning")
+    # R's own warnings come in the package's name, with R's message
+    expect_warning(split_peaks(c("x", "1"), NULL, 2), "NAs introduced by coercion",
+                   class = "velkora_warning_coercion")
 })
 
 test_that("correct calls stay quiet, even as warnings become errors", {

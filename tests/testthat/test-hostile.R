@@ -8,20 +8,20 @@ test_that("a forged dim never lets concatenation read past an element", {
         double_dim = forge_dim(x, c(20, 2)),
         huge = forge_dim(x, c(.Machine$integer.max, .Machine$integer.max))
     )
+    # counting refuses what concatenation refuses, so that the two agree
     for (bad in forged) {
         peaks <- list(matrix(0, 20, 2), NULL, bad)
         for (column in 0:1)
             expect_error(call_balanced("C_concat_peaks", peaks, column),
                          "element 3 of 'peaks' has an invalid 'dim' attribute",
                          fixed = TRUE)
+        expect_error(call_balanced("C_peak_lengths", peaks),
+                     "element 3 of 'peaks' has an invalid 'dim' attribute", fixed = TRUE)
+        expect_error(peak_lengths(peaks), class = "velkora_error_peaks")
     }
     # fewer cells than the element holds stay within it and are read
     expect_identical(concat_peaks(list(forge_dim(x, c(10L, 2L))), 2), as.double(11:20))
-    # counting keeps reading the first dim value as it stands
-    expect_identical(peak_lengths(forged[c("too_many_cells", "negative_rows",
-                                           "na_rows", "double_dim")]),
-                     c(too_many_cells = 30L, negative_rows = -5L, na_rows = NA,
-                       double_dim = NA))
+    expect_identical(peak_lengths(list(forge_dim(x, c(10L, 2L)))), 10L)
 })
 
 test_that("a forged dim in a saved file is refused after it is read back", {
