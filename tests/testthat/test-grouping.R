@@ -180,3 +180,141 @@ test_that("one text in two encodings takes the place of the copy met first, in t
                    env = c("LC_ALL=C", paste0("R_LIBS=", paste(.libPaths(), collapse = ":"))))
     expect_identical(trimws(out), c("C 0", "C 0"))
 })
+
+# Text as a file gives it: written as UTF-8 bytes, read back with
+# readLines() and read.csv(), which mark it as the session's native
+# encoding, not as UTF-8.
+text_from_file <- function(words) {
+    file <- tempfile(fileext = ".csv")
+    on.exit(unlink(file))
+    writeLines(enc2utf8(c("spectrum", words)), file, useBytes = TRUE)
+    list(lines = readLines(file)[-1L], csv = read.csv(file)$spectrum)
+}
+
+# What split(x, factor(by)) with Map(cbind) gives, the rows of each spectrum
+# sorted stably by m/z when asked, -0 and 0 taken as equal, as order() does.
+model_factor_split <- function(mz, intensity, by, sort_mz = FALSE) {
+    f <- factor(by)
+    if (sort_mz) {
+        o <- order(as.integer(f), mz, method = "radix")
+        mz <- mz[o]
+        intensity <- intensity[o]
+        f <- f[o]
+    }
+    lapply(split(seq_along(f), f), function(rows)
+        pack_peaks(list(mz[rows]), list(intensity[rows]))[[1]])
+}
+
+test_that("ids as files, databases and other tools give them group alike on every path and as split() does", {
+    skip_if(!l10n_info()[["UTF-8"]], "text read from a file is native UTF-8 only in a UTF-8 locale, as in CI")
+    skip_if_not_installed("bit64")
+    set.seed(34)
+    words <- c("M\u00fcller_01", "\u00c4rger", "abc", "zeta", "M\u00fcller_02", "\u00e9t\u00e9")
+    read <- text_from_file(words)
+    latin1 <- iconv(words, "UTF-8", "latin1")
+    draws <- list(
+        lines = function(n) sample(read$lines, n, TRUE),
+        csv = function(n) sample(read$csv, n, TRUE),
+        raw = function(n) sample(vapply(words, function(w) rawToChar(charToRaw(w)), ""), n, TRUE),
+        latin1_and_utf8 = function(n) sample(c(latin1, words), n, TRUE),
+        native_and_utf8 = function(n) sample(c(enc2native(words), enc2utf8(words)), n, TRUE),
+        signed_zeros = function(n) sample(c(-0, 0, 2, -2), n, TRUE),
+        nan = function(n) sample(c(NaN, 1, -Inf, Inf), n, TRUE),
+        posixlt = function(n) as.POSIXlt(as.POSIXct("2026-01-01", tz = "UTC") + sample(c(0, 60, 3600), n, TRUE)),
+        integer64 = function(n) bit64::as.integer64(sample(c(-3, 5e9, 12), n, TRUE))
+    )
+    for (name in names(draws)) {
+        for (n in c(1L, 40L, 3000L)) {
+            by <- draws[[name]](n)
+            # the integer64 here are doubles too, exactly
+            sorted <- by[order(if (inherits(by, "integer64")) as.double(by) else by)]
+            for (ids in list(by, sorted)) {
+                mz <- sample(c(-0, 0, 1, 1), n, TRUE)
+                intensity <- as.double(seq_len(n))
+                if (inherits(ids, "integer64")) {
+                    distinct <- unique(ids)
+                    levels <- as.character(distinct[order(as.double(distinct))])
+                    want <- model_factor_split(mz, intensity, factor(as.character(ids), levels))
+                    want_sorted <- model_factor_split(mz, intensity, factor(as.character(ids), levels), TRUE)
+                } else {
+                    want <- model_factor_split(mz, intensity, ids)
+                    want_sorted <- model_factor_split(mz, intensity, ids, TRUE)
+                }
+                for (fast in c(TRUE, FALSE)) {
+                    label <- paste(name, n, if (fast) "with collapse" else "without")
+                    got <- with_split_path(fast, split_peaks(mz, intensity, by = ids, sort_mz = FALSE))
+                    expect_identical(got, want, label = label)
+                    # one text in two encodings is one name, that of the copy met first
+                    expect_identical(lapply(names(got), charToRaw), lapply(names(want), charToRaw),
+                                     label = label)
+                    expect_identical(with_split_path(fast, split_peaks(mz, intensity, by = ids, sort_mz = TRUE)),
+                                     want_sorted, label = paste(label, "sorted by m/z"))
+                }
+            }
+        }
+    }
+})
+
+test_that("text marked as bytes is kept apart from the same bytes in UTF-8, and needs spectra to be ordered", {
+    set.seed(35)
+    utf8 <- c("\u00e9t\u00e9", "M\u00fcller")
+    bytes <- utf8
+    Encoding(bytes) <- "bytes"
+    spectra <- c(bytes[2], utf8, "a", bytes[1])
+    for (n in c(40L, 3000L)) {
+        by <- sample(c(bytes, utf8, "a"), n, TRUE)
+        mz <- as.double(seq_len(n))
+        want <- lapply(seq_along(spectra), function(i) {
+            rows <- which(vapply(by, identical, NA, spectra[i], USE.NAMES = FALSE))
+            pack_peaks(list(mz[rows]), list(rev(mz)[rows]))[[1]]
+        })
+        names(want) <- spectra
+        for (fast in c(TRUE, FALSE)) {
+            label <- paste(n, if (fast) "with collapse" else "without")
+            got <- with_split_path(fast, split_peaks(mz, rev(mz), by = by, spectra = spectra))
+            expect_identical(unname(got), unname(want), label = label)
+            expect_identical(Encoding(names(got)), Encoding(spectra), label = label)
+            expect_match(with_split_path(fast, split_peaks(mz, by = by)),
+                         "error: 'by' has text marked as \"bytes\", which factor() cannot put in order", fixed = TRUE)
+        }
+    }
+    expect_error(split_peaks(1:2, by = bytes), "'by' has text marked as \"bytes\"", class = "velkora_error_ids")
+})
+
+test_that("empty ids of every kind give what split() gives, and ids that cannot name a spectrum are refused", {
+    skip_if_not_installed("bit64")
+    empty <- list(character(), integer(), double(), logical(), factor(character()), as.Date(character()),
+                  as.POSIXlt(character(), tz = "UTC"), bit64::integer64(), complex())
+    for (by in empty)
+        for (fast in c(TRUE, FALSE)) {
+            expect_identical(with_split_path(fast, split_peaks(double(), double(), by = by)),
+                             setNames(list(), character()), label = class(by)[1L])
+            expect_identical(with_split_path(fast, split_peaks(double(), by = by, spectra = "a")),
+                             list(a = pack_peaks(list(double()), NULL)[[1]]), label = class(by)[1L])
+        }
+    # times too far off to print are NA as text, which names no spectrum
+    far <- as.POSIXct(c(1e18, 0, 1e18), origin = "1970-01-01", tz = "UTC")
+    table <- data.frame(when = far, mz = 1:3, intensity = 3:1)
+    for (fast in c(TRUE, FALSE)) {
+        expect_match(with_split_path(fast, split_peaks(1:3, by = far)),
+                     "error: 'by' has ids whose text is NA", fixed = TRUE)
+        expect_match(with_split_path(fast, split_peaks(table, columns = list(spectrum = "when"))),
+                     "error: the column 'when' has ids whose text is NA", fixed = TRUE)
+    }
+    expect_error(split_peaks(1:3, by = far), class = "velkora_error_ids")
+    expect_error(split_peaks(1:2, by = far[1:2], spectra = far[1:2]), "'spectra' has ids whose text is NA",
+                 class = "velkora_error_ids")
+})
+
+test_that("integer64 ids are matched to a factor's labels, not to its codes", {
+    skip_if_not_installed("bit64")
+    spectra <- factor(c("10", "20", "1", "2"))
+    for (fast in c(TRUE, FALSE)) {
+        got <- with_split_path(fast, split_peaks(c(100, 200), c(1, 2), by = bit64::as.integer64(c(1, 2)),
+                                                 spectra = spectra))
+        expect_identical(lengths(got) / 2L, c(`10` = 0, `20` = 0, `1` = 1, `2` = 1))
+        expect_identical(unname(got[["2"]][, "mz"]), 200)
+        expect_identical(with_split_path(fast, split_peaks(1, by = bit64::as.integer64(5), spectra = spectra)),
+                         "error: 'by' has ids that are not among 'spectra', such as \"5\"")
+    }
+})
