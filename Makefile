@@ -15,7 +15,7 @@ SITE_LIBS := $(shell $(RSCRIPT) -e 'cat(.Library.site, sep = ":")')
 VERSION := $(shell sed -n 's/^Version: *//p' DESCRIPTION)
 TARBALL := Velkora_$(VERSION).tar.gz
 
-.PHONY: install install-user demo test check document sanitize valgrind gctorture release-r strict-barrier \
+.PHONY: install install-user demo test test-collapse check document sanitize valgrind gctorture release-r strict-barrier \
         release-check fuzz bench coverage \
         cran-packages clean clean-objects
 
@@ -41,6 +41,15 @@ demo: install
 test: install
 	$(RLIBS) $(RSCRIPT) tools/run-tests.R
 
+# The tests of grouping ids under CRAN's collapse, put into a library of its
+# own (once), where the other targets meet the one R's library path has.
+COLLAPSE_LIB := $(CURDIR)/.lib-collapse
+test-collapse: install
+	@mkdir -p $(COLLAPSE_LIB)
+	R_LIBS=$(COLLAPSE_LIB) $(RSCRIPT) tools/cran-packages.R $(COLLAPSE_LIB) $(CRAN) collapse
+	R_LIBS=$(COLLAPSE_LIB):$(LIB):$(CRAN_LIB) VELKORA_TESTS_ONLY="grouping|tables|outside" \
+	  $(RSCRIPT) tools/run-tests.R
+
 # R CMD check builds the vignette and so needs knitr, rmarkdown and pandoc.
 check:
 	@$(R) --version | head -n 1
@@ -60,7 +69,7 @@ document:
 	$(RSCRIPT) -e 'roxygen2::roxygenise(load_code = roxygen2::load_source)'
 
 clean:
-	rm -rf $(LIB) $(SAN_LIB) $(STRICT_LIB) Velkora.Rcheck Velkora_*.tar.gz .check-release \
+	rm -rf $(LIB) $(COLLAPSE_LIB) $(SAN_LIB) $(STRICT_LIB) Velkora.Rcheck Velkora_*.tar.gz .check-release \
 	  src/*.o src/*.so
 
 # Memory checks. The sanitized build goes to a library of its own; R itself

@@ -134,3 +134,13 @@ expect_same_peaks <- function(got, want, label = NULL) {
         expect_identical(writeBin(concat_peaks(got, column), raw()),
                          writeBin(concat_peaks(want, column), raw()), label = paste(label, column))
 }
+
+# A test that needs something of the machine's (a locale) is skipped
+# without it, saying how to have it, but fails in CI, which makes it.
+skip_unless_made <- function(ok, what, how) {
+    if (ok)
+        return(invisible())
+    if (identical(Sys.getenv("CI"), "true"))
+        stop(sprintf("%s is missing, which .ci/run makes", what))
+    skip(sprintf("%s is missing: %s, as .ci/run does", what, how))
+}

@@ -206,7 +206,8 @@ model_factor_split <- function(mz, intensity, by, sort_mz = FALSE) {
 }
 
 test_that("ids as files, databases and other tools give them group alike on every path and as split() does", {
-    skip_if(!l10n_info()[["UTF-8"]], "text read from a file is native UTF-8 only in a UTF-8 locale, as in CI")
+    skip_unless_made(l10n_info()[["UTF-8"]], "a UTF-8 locale, in which text read from a file is native UTF-8",
+                     "LANG=C.UTF-8 sets one")
     skip_if_not_installed("bit64")
     set.seed(34)
     words <- c("M\u00fcller_01", "\u00c4rger", "abc", "zeta", "M\u00fcller_02", "\u00e9t\u00e9")

@@ -68,7 +68,8 @@ test_that("peaks come back from a table by their ids, in any order and of any ty
 test_that("ids of every kind are grouped as factor() groups them", {
     # text whose order in the user's locale is not its bytes' order
     collate <- suppressWarnings(Sys.setlocale("LC_COLLATE", "en_US.UTF-8"))
-    skip_if(!nzchar(collate), "no en_US.UTF-8 locale to collate text in")
+    skip_unless_made(nzchar(collate), "the en_US.UTF-8 locale, to collate text in",
+                     "localedef -i en_US -f UTF-8 en_US.UTF-8 makes it")
     on.exit(Sys.setlocale("LC_COLLATE", "C.UTF-8"), add = TRUE)
     # with ICU where R has it, as R collates outside the tests; each
     # expectation sets the locale back, which leaves ICU for strcoll()
