@@ -74,20 +74,24 @@ warn <- function(message, call, class) {
 
 # A routine's value: `value` is its .Call, evaluated here, so that its own
 # refusals and what R raises inside it (a conversion that fails, or warns)
-# are the package's, with their messages as they are.
+# are the package's, with their messages as they are. Calling handlers,
+# which cost a fraction of what tryCatch() does on every call.
 routine <- function(value, call = sys.call(-1L)) {
     force(call)
-    tryCatch(in_name_of(value, call),
-             error = function(e) fail(conditionMessage(e), call, "velkora_error_peaks"))
+    withCallingHandlers(value, error = function(e) {
+        if (!inherits(e, "velkora_error"))
+            fail(conditionMessage(e), call, "velkora_error_peaks")
+    }, warning = function(w) in_name(w, call))
 }
 
 # What R warns about while `value` is evaluated (text that is no number),
 # warned again as the package's, in the name of the function called.
 in_name_of <- function(value, call) {
-    withCallingHandlers(value, warning = function(w) {
-        if (inherits(w, "velkora_warning"))
-            return()
-        warn(conditionMessage(w), call, "velkora_warning_coercion")
-        invokeRestart("muffleWarning")
-    })
+    withCallingHandlers(value, warning = function(w) in_name(w, call))
+}
+in_name <- function(w, call) {
+    if (inherits(w, "velkora_warning"))
+        return()
+    warn(conditionMessage(w), call, "velkora_warning_coercion")
+    invokeRestart("muffleWarning")
 }

@@ -41,7 +41,8 @@ table_columns <- function(table, columns, call = sys.call(-1L)) {
                        "intensity and one or more for the spectrum"), call)
         wanted[names(columns)] <- as.list(columns)
     }
-    absent <- setdiff(unlist(wanted, use.names = FALSE), names(table))
+    wanted_names <- unlist(wanted, use.names = FALSE)
+    absent <- wanted_names[!wanted_names %in% names(table)]
     if (length(absent))
         fail(sprintf(paste("'mz' is a table without the column%s %s, of the columns %s:",
                            "columns = list(spectrum = , mz = , intensity = ) names the ones",

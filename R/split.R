@@ -152,15 +152,15 @@ split_peaks <- function(mz = NULL, intensity = NULL, lengths, by, spectra = NULL
         } else if (is.data.frame(mz)) {
             columns <- table_columns(mz, columns, call)
             from_table <- TRUE
-            intensity <- mz[[columns$intensity]]
+            intensity <- .subset2(mz, columns$intensity)
             if (length(columns$spectrum) == 1L) {
-                by <- mz[[columns$spectrum]]
+                by <- .subset2(mz, columns$spectrum)
                 ids <- sprintf("the column '%s'", columns$spectrum)
             } else {
                 by <- combined_ids(mz[columns$spectrum], call)
             }
             grouped <- TRUE
-            mz <- mz[[columns$mz]]
+            mz <- .subset2(mz, columns$mz)
         }
     }
     if (!is.null(columns) && !from_table)
@@ -214,8 +214,9 @@ split_peaks <- function(mz = NULL, intensity = NULL, lengths, by, spectra = NULL
            else cut_by_counts(lengths, sorting)
     # the m/z in the order they are cut in, kept for the look at their order
     mz <- ordered_rows(mz, cut)
-    peaks <- routine(.Call(C_pack_peaks, chop(mz, cut), chop(ordered_rows(intensity, cut), cut)),
-                     call)
+    pieces <- chop(mz, cut)
+    intensity <- chop(ordered_rows(intensity, cut), cut)
+    peaks <- routine(.Call(C_pack_peaks, pieces, intensity), call)
     names(peaks) <- names(cut$lengths)
     if ((grouped || tabled) && is.na(sort_mz) && !is.null(mz))
         warn_decreasing(mz, cut$sizes, call)
@@ -414,14 +415,16 @@ sorted_rows <- function(keys, mz = NULL, runs = FALSE) {
     sort <- if (rows > 1L && use_collapse(rows)) collapse_sorted else base_sorted
     if (!is.character(keys[[1L]]))
         return(sort(keys, mz, runs))
-    # neither radix sort takes text in the native encoding that is not
+    # Neither radix sort takes text in the native encoding that is not
     # ASCII, as a file gives it: such text is sorted as UTF-8, the same
-    # text, whose copies are found only once a sort has refused them
+    # text. Short text is so given at once, which costs less than a sort
+    # refused; long text once a sort has refused it, since looking at
+    # every id costs a fifth of the sort.
+    if (rows < 1e4)
+        return(sort(list(enc2utf8(keys[[1L]])), mz, runs))
     sorted <- tryCatch(sort(keys, mz, runs), error = function(e) NULL)
-    if (is.null(sorted)) {
-        keys[[1L]] <- enc2utf8(keys[[1L]])
-        sorted <- sort(keys, mz, runs)
-    }
+    if (is.null(sorted))
+        sorted <- sort(list(enc2utf8(keys[[1L]])), mz, runs)
     sorted
 }
 
@@ -465,7 +468,10 @@ collapse_sorted <- function(keys, mz, runs) {
 signless_zero <- function(x) if (is.double(x) && collapse::anyv(x, 0)) x + 0 else x
 
 collapse_order <- function(keys, mz, runs) {
-    radix <- function(keys, ...) do.call(collapse::radixorder, c(keys, list(...)))
+    radix <- function(keys, ...) {
+        if (length(keys) == 1L) collapse::radixorder(keys[[1L]], ...)
+        else do.call(collapse::radixorder, c(keys, list(...)))
+    }
     order <- radix(c(keys, if (!is.null(mz)) list(mz)), starts = runs && is.null(mz),
                    group.sizes = runs && is.null(mz))
     in_order <- isTRUE(attr(order, "sorted"))
@@ -608,13 +614,13 @@ warn_decreasing <- function(mz, sizes, call) {
 # of a second) pays; once loaded, it sorts ids of any length.
 use_collapse <- function(rows = Inf) {
     isTRUE(getOption("Velkora.use_collapse", TRUE)) &&
-        (rows >= 1e4 || isNamespaceLoaded("collapse")) && usable("collapse", "1.9.0")
+        (rows >= 1e4 || !is.null(.getNamespace("collapse"))) && usable("collapse", "1.9.0")
 }
 use_vctrs <- function() {
     isTRUE(getOption("Velkora.use_vctrs", TRUE)) && usable("vctrs", "0.6.0")
 }
 usable <- function(package, needed) {
-    loaded <- if (isNamespaceLoaded(package)) asNamespace(package)
+    loaded <- .getNamespace(package)
     seen <- accelerators[[package]]
     if (!is.null(seen) && identical(seen$namespace, loaded) &&
         (!is.null(loaded) || identical(seen$paths, .libPaths())))
