@@ -48,19 +48,24 @@
 #' `interaction(run, table$spectrum, lex.order = TRUE)`.
 #'
 #' @section Speed:
-#' When the collapse package (1.9.0 or later) is installed, ids are grouped
-#' by its radix sort (a factor by its codes), in compiled code, and the
-#' columns are cut into spectra with `collapse::gsplit()`; only the
-#' distinct ids are then put in the order that [factor()] gives them, with
-#' `factor()`'s own rules. Without collapse, or with
-#' `options(Velkora.use_collapse = FALSE)`, `split_peaks()` calls
-#' `factor()` on the distinct ids and [split()], several times slower on
-#' many spectra. Both ways give identical results. With `sort_mz = TRUE`
-#' the rows are sorted once, by spectrum and m/z together. Spectra that are
-#' runs of the rows (given by `lengths`, or sorted) are cut with
-#' `vctrs::vec_chop()` when vctrs 0.6.0 or later is installed, several
-#' times faster than with `split()`; `options(Velkora.use_vctrs = FALSE)`
-#' keeps to `split()`.
+#' The rows are sorted by their ids (and m/z, with `sort_mz = TRUE`) once,
+#' with a radix sort: collapse's (1.9.0 or later) when it is installed,
+#' base R's `order(method = "radix")` otherwise, or with
+#' `options(Velkora.use_collapse = FALSE)`. Everything else is the same
+#' either way: the runs of equal ids are found, only the distinct ids are
+#' named and put in the order that [factor()] gives them, by `factor()`'s
+#' own rules (or matched to `spectra`), and the sorted columns are cut into
+#' runs. Both ways therefore give identical results: which ids are one
+#' spectrum, and in what order the spectra come, never depends on which
+#' package is installed. collapse is loaded for ids of 10,000 rows or more,
+#' and once loaded sorts ids of any length. A factor's codes already in
+#' order are cut as counts, without sorting. The look at the m/z order is
+#' one more such sort, by spectrum and m/z, which finds the rows in order
+#' where they are. Runs are cut with `vctrs::vec_chop()` when vctrs 0.6.0
+#' or later is installed, several times faster than with [split()];
+#' `options(Velkora.use_vctrs = FALSE)` keeps to `split()`. Whether
+#' either package can be used is found once each time its namespace is
+#' loaded.
 #'
 #' @param mz,intensity Numeric vectors holding the peaks of all spectra end
 #'   to end; either may be `NULL`, in which case its column is filled with
@@ -84,9 +89,17 @@
 #'   all ones; given by name, from [table()] or in the list that
 #'   [flatten_peaks()] returns, it is taken as counts without a word.
 #' @param by Instead of `lengths`: the spectrum of each peak, a vector or a
-#'   factor as long as `mz` and `intensity`, without `NA`. Classed ids are
-#'   read through their class's methods, as [factor()] reads them (dates,
-#'   times; `bit64::integer64` when bit64 is installed).
+#'   factor as long as `mz` and `intensity`, without `NA` (`NaN` is an id,
+#'   `"NaN"`, as in `split()`). Classed ids are read through their class's
+#'   methods, as [factor()] reads them (dates, times, `POSIXlt` included;
+#'   `bit64::integer64` when bit64 is installed). Ids are one spectrum when
+#'   `factor()` makes them one level: text as [match()] compares it, one
+#'   text in two encodings alike, but text marked `"bytes"` apart from the
+#'   same bytes otherwise marked, which `factor()` cannot put in order (give
+#'   `spectra` for such ids); numbers by their text, so that `0` and `-0`
+#'   are one spectrum. Ids whose text is `NA` (times too far off to print)
+#'   cannot name a spectrum and are refused, where `split()` would drop
+#'   their rows.
 #' @param spectra With `by`: the ids of the spectra, in the order wanted,
 #'   each once, for example the spectra table of a database. The result has
 #'   exactly these spectra, in this order and named by them, those without
@@ -219,7 +232,7 @@ split_peaks <- function(mz = NULL, intensity = NULL, lengths, by, spectra = NULL
     peaks <- routine(.Call(C_pack_peaks, pieces, intensity), call)
     names(peaks) <- names(cut$lengths)
     if ((grouped || tabled) && is.na(sort_mz) && !is.null(mz))
-        warn_decreasing(mz, cut$sizes, call)
+        warn_decreasing(mz, cut, call)
     peaks
 }
 
@@ -275,8 +288,10 @@ coded_factor <- function(codes, levels) {
 # How split_peaks() cuts flat columns into spectra: `lengths`, the number
 # of peaks of each spectrum, named; `order`, the rows in the order they are
 # cut in (NULL where that is the order they came in); `sizes`, the runs
-# that the rows so ordered are cut into; and `at`, the spectrum of each run
-# (NULL where the runs are the spectra, in their order).
+# that the rows so ordered are cut into; `at`, the spectrum of each run
+# (NULL where the runs are the spectra, in their order); `runs`, the
+# function that cuts a column so ordered; and `codes`, where it is at hand,
+# the run of each row, in the order of the runs.
 cut_by_counts <- function(lengths, mz = NULL) {
     order <- if (!is.null(mz)) sorted_rows(list(rep.int(seq_along(lengths), lengths)), mz)$order
     list(lengths = lengths, order = order, sizes = lengths, at = NULL,
@@ -316,10 +331,14 @@ run_chopper <- function(sizes) {
 # factor()'s rules or by their places among `spectra`.
 cut_by_ids <- function(by, spectra, mz, call, ids = "'by'") {
     # a factor's codes in order are runs of the rows already, cut as counts
-    if (is.factor(by) && is.null(spectra) && !is.unsorted(unclass(by))) {
+    if (is.factor(by) && is.null(spectra) && !is.unsorted(by)) {
         counts <- tabulate(by, nlevels(by))
         names(counts) <- levels(by)
-        return(cut_by_counts(counts, mz))
+        cut <- cut_by_counts(counts, mz)
+        # the codes are the spectrum of each row, which the look sorts by
+        if (is.null(mz))
+            cut$codes <- by
+        return(cut)
     }
     groups <- sorted_rows(id_keys(by), mz, runs = TRUE)
     first <- if (is.null(groups$order)) groups$starts else groups$order[groups$starts]
@@ -584,11 +603,11 @@ exact_integer64 <- function(x) {
 
 # Warns when the m/z of some spectrum decrease from one peak to the next,
 # NA left out (pack_peaks() pads with it). `mz` is the column in the order
-# it is cut in, into runs of `sizes`, each a spectrum. Sorted stably by
-# spectrum and m/z, the rows stay where they are unless some m/z
-# decrease, NA going last; only then are the spectra counted, without NA.
-warn_decreasing <- function(mz, sizes, call) {
-    spectrum <- rep.int(seq_along(sizes), sizes)
+# it is cut in, into runs that are spectra. Sorted stably by spectrum and
+# m/z, the rows stay where they are unless some m/z decrease, NA going
+# last; only then are the spectra counted, without NA.
+warn_decreasing <- function(mz, cut, call) {
+    spectrum <- if (!is.null(cut$codes)) cut$codes else rep.int(seq_along(cut$sizes), cut$sizes)
     order <- sorted_rows(list(spectrum), mz)$order
     if (is.null(order))
         return(invisible())

@@ -39,9 +39,17 @@ all ones; given by name, from \code{\link[=table]{table()}} or in the list that
 \code{\link[=flatten_peaks]{flatten_peaks()}} returns, it is taken as counts without a word.}
 
 \item{by}{Instead of \code{lengths}: the spectrum of each peak, a vector or a
-factor as long as \code{mz} and \code{intensity}, without \code{NA}. Classed ids are
-read through their class's methods, as \code{\link[=factor]{factor()}} reads them (dates,
-times; \code{bit64::integer64} when bit64 is installed).}
+factor as long as \code{mz} and \code{intensity}, without \code{NA} (\code{NaN} is an id,
+\code{"NaN"}, as in \code{split()}). Classed ids are read through their class's
+methods, as \code{\link[=factor]{factor()}} reads them (dates, times, \code{POSIXlt} included;
+\code{bit64::integer64} when bit64 is installed). Ids are one spectrum when
+\code{factor()} makes them one level: text as \code{\link[=match]{match()}} compares it, one
+text in two encodings alike, but text marked \code{"bytes"} apart from the
+same bytes otherwise marked, which \code{factor()} cannot put in order (give
+\code{spectra} for such ids); numbers by their text, so that \code{0} and \code{-0}
+are one spectrum. Ids whose text is \code{NA} (times too far off to print)
+cannot name a spectrum and are refused, where \code{split()} would drop
+their rows.}
 
 \item{spectra}{With \code{by}: the ids of the spectra, in the order wanted,
 each once, for example the spectra table of a database. The result has
@@ -133,19 +141,24 @@ ids unique before binding, for example with
 
 \section{Speed}{
 
-When the collapse package (1.9.0 or later) is installed, ids are grouped
-by its radix sort (a factor by its codes), in compiled code, and the
-columns are cut into spectra with \code{collapse::gsplit()}; only the
-distinct ids are then put in the order that \code{\link[=factor]{factor()}} gives them, with
-\code{factor()}'s own rules. Without collapse, or with
-\code{options(Velkora.use_collapse = FALSE)}, \code{split_peaks()} calls
-\code{factor()} on the distinct ids and \code{\link[=split]{split()}}, several times slower on
-many spectra. Both ways give identical results. With \code{sort_mz = TRUE}
-the rows are sorted once, by spectrum and m/z together. Spectra that are
-runs of the rows (given by \code{lengths}, or sorted) are cut with
-\code{vctrs::vec_chop()} when vctrs 0.6.0 or later is installed, several
-times faster than with \code{split()}; \code{options(Velkora.use_vctrs = FALSE)}
-keeps to \code{split()}.
+The rows are sorted by their ids (and m/z, with \code{sort_mz = TRUE}) once,
+with a radix sort: collapse's (1.9.0 or later) when it is installed,
+base R's \code{order(method = "radix")} otherwise, or with
+\code{options(Velkora.use_collapse = FALSE)}. Everything else is the same
+either way: the runs of equal ids are found, only the distinct ids are
+named and put in the order that \code{\link[=factor]{factor()}} gives them, by \code{factor()}'s
+own rules (or matched to \code{spectra}), and the sorted columns are cut into
+runs. Both ways therefore give identical results: which ids are one
+spectrum, and in what order the spectra come, never depends on which
+package is installed. collapse is loaded for ids of 10,000 rows or more,
+and once loaded sorts ids of any length. A factor's codes already in
+order are cut as counts, without sorting. The look at the m/z order is
+one more such sort, by spectrum and m/z, which finds the rows in order
+where they are. Runs are cut with \code{vctrs::vec_chop()} when vctrs 0.6.0
+or later is installed, several times faster than with \code{\link[=split]{split()}};
+\code{options(Velkora.use_vctrs = FALSE)} keeps to \code{split()}. Whether
+either package can be used is found once each time its namespace is
+loaded.
 }
 
 \examples{

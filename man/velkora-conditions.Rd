@@ -43,10 +43,10 @@ the spectrum of each peak.
 other way round, or with more than two.
 \item \code{velkora_warning_names}: m/z and intensity lists named differently,
 paired by position.
+\item \code{velkora_warning_coercion}: what R warns about while converting a value,
+such as "NAs introduced by coercion" for text that is no number, with
+R's message.
 }
-
-Warnings that R raises itself, such as "NAs introduced by coercion" for
-text that is no number, keep R's own classes.
 
 Each condition's call is the call of the Velkora function that raised it,
 and its message names that function's arguments (\code{'by'}, \code{'mz'}). A
