@@ -331,7 +331,7 @@ run_chopper <- function(sizes) {
 # factor()'s rules or by their places among `spectra`.
 cut_by_ids <- function(by, spectra, mz, call, ids = "'by'") {
     # a factor's codes in order are runs of the rows already, cut as counts
-    if (is.factor(by) && is.null(spectra) && !is.unsorted(by)) {
+    if (is.factor(by) && is.null(spectra) && !is.unsorted(unclass(by))) {
         counts <- tabulate(by, nlevels(by))
         names(counts) <- levels(by)
         cut <- cut_by_counts(counts, mz)
@@ -489,6 +489,7 @@ signless_zero <- function(x) if (is.double(x) && collapse::anyv(x, 0)) x + 0 els
 collapse_order <- function(keys, mz, runs) {
     radix <- function(keys, ...) {
         if (length(keys) == 1L) collapse::radixorder(keys[[1L]], ...)
+        else if (length(keys) == 2L) collapse::radixorder(keys[[1L]], keys[[2L]], ...)
         else do.call(collapse::radixorder, c(keys, list(...)))
     }
     order <- radix(c(keys, if (!is.null(mz)) list(mz)), starts = runs && is.null(mz),
