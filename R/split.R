@@ -340,7 +340,8 @@ cut_by_ids <- function(by, spectra, mz, call, ids = "'by'") {
             cut$codes <- by
         return(cut)
     }
-    groups <- sorted_rows(id_keys(by), mz, runs = TRUE)
+    keys <- id_keys(by)
+    groups <- sorted_rows(keys, mz, runs = TRUE)
     first <- if (is.null(groups$order)) groups$starts else groups$order[groups$starts]
     spectrum <- spectra_of_groups(by, first, spectra, call, ids)
     count <- length(spectrum$names)
@@ -349,8 +350,8 @@ cut_by_ids <- function(by, spectra, mz, call, ids = "'by'") {
     names(lengths) <- spectrum$names
     if (anyDuplicated(at)) {
         # several runs are one spectrum (numbers that print alike, one text
-        # in two encodings): the rows are put in spectrum order again
-        # in the rows' order: the spectrum of each row
+        # in two encodings): the spectrum of each row, in the rows' order,
+        # by which they are sorted again
         codes <- rep.int(at, groups$sizes)
         if (!is.null(groups$order))
             codes[groups$order] <- codes
@@ -360,11 +361,15 @@ cut_by_ids <- function(by, spectra, mz, call, ids = "'by'") {
     }
     lengths[at] <- groups$sizes
     # runs in spectrum order are the spectra, those without peaks included
-    if (!is.unsorted(at))
-        return(list(lengths = lengths, order = groups$order, sizes = lengths, at = NULL,
-                    runs = run_chopper(lengths)))
-    list(lengths = lengths, order = groups$order, sizes = groups$sizes, at = at,
-         runs = run_chopper(groups$sizes))
+    cut <- if (!is.unsorted(at))
+        list(lengths = lengths, order = groups$order, sizes = lengths, at = NULL,
+             runs = run_chopper(lengths))
+    else list(lengths = lengths, order = groups$order, sizes = groups$sizes, at = at,
+              runs = run_chopper(groups$sizes))
+    # numbers that came in order tell the runs apart for the look
+    if (is.null(groups$order) && is.null(mz) && length(keys) == 1L && !is.character(keys[[1L]]))
+        cut$codes <- keys[[1L]]
+    cut
 }
 
 # The numbers that factor() gives ids, and its levels: for one column of
@@ -448,8 +453,12 @@ sorted_rows <- function(keys, mz = NULL, runs = FALSE) {
 }
 
 base_sorted <- function(keys, mz, runs) {
-    order <- do.call(base::order, c(keys, if (!is.null(mz)) list(mz), method = "radix"))
-    if (!is.unsorted(order))
+    # numbers in order need no order of their own (text is sorted by its
+    # bytes, which is.unsorted() does not look at)
+    order <- if (is.null(mz) && length(keys) == 1L && !is.character(keys[[1L]]) &&
+                 !is.unsorted(keys[[1L]])) NULL
+             else do.call(base::order, c(keys, if (!is.null(mz)) list(mz), method = "radix"))
+    if (!is.null(order) && !is.unsorted(order))
         order <- NULL
     if (!runs)
         return(list(order = order))
