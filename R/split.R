@@ -340,21 +340,15 @@ cut_by_ids <- function(by, spectra, mz, call, ids = "'by'") {
             cut$codes <- by
         return(cut)
     }
-    keys <- id_keys(by)
-    groups <- sorted_rows(keys, mz, runs = TRUE)
-    first <- if (is.null(groups$order)) groups$starts else groups$order[groups$starts]
-    spectrum <- spectra_of_groups(by, first, spectra, call, ids)
-    count <- length(spectrum$names)
-    at <- spectrum$codes
+    groups <- id_runs(by, spectra, mz, call, ids)
+    count <- length(groups$names)
+    at <- groups$codes
     lengths <- integer(count)
-    names(lengths) <- spectrum$names
+    names(lengths) <- groups$names
     if (anyDuplicated(at)) {
         # several runs are one spectrum (numbers that print alike, one text
-        # in two encodings): the spectrum of each row, in the rows' order,
-        # by which they are sorted again
-        codes <- rep.int(at, groups$sizes)
-        if (!is.null(groups$order))
-            codes[groups$order] <- codes
+        # in two encodings): the rows are sorted again by their spectrum
+        codes <- row_codes(groups)
         lengths[] <- tabulate(codes, count)
         return(list(lengths = lengths, order = sorted_rows(list(codes), mz)$order, sizes = lengths,
                     at = NULL, runs = run_chopper(lengths)))
@@ -367,21 +361,34 @@ cut_by_ids <- function(by, spectra, mz, call, ids = "'by'") {
     else list(lengths = lengths, order = groups$order, sizes = groups$sizes, at = at,
               runs = run_chopper(groups$sizes))
     # numbers that came in order tell the runs apart for the look
-    if (is.null(groups$order) && is.null(mz) && length(keys) == 1L && !is.character(keys[[1L]]))
-        cut$codes <- keys[[1L]]
+    key <- groups$keys[[1L]]
+    if (is.null(groups$order) && is.null(mz) && length(groups$keys) == 1L && !is.character(key))
+        cut$codes <- key
     cut
+}
+
+# The ids sorted (with m/z, when given), and the runs of equal ids among
+# them, as sorted_rows() gives them: with the `keys` sorted, the
+# spectrum of each run (`codes`) and the spectra's `names`.
+id_runs <- function(by, spectra, mz, call, ids) {
+    keys <- id_keys(by)
+    runs <- sorted_rows(keys, mz, runs = TRUE)
+    first <- if (is.null(runs$order)) runs$starts else runs$order[runs$starts]
+    c(runs, spectra_of_groups(by, first, spectra, call, ids), list(keys = keys))
+}
+# The spectrum of each row, in the rows' order.
+row_codes <- function(runs) {
+    codes <- rep.int(runs$codes, runs$sizes)
+    if (!is.null(runs$order))
+        codes[runs$order] <- codes
+    codes
 }
 
 # The numbers that factor() gives ids, and its levels: for one column of
 # ids in several.
 id_codes <- function(by, call, ids) {
-    groups <- sorted_rows(id_keys(by), NULL, runs = TRUE)
-    first <- if (is.null(groups$order)) groups$starts else groups$order[groups$starts]
-    spectrum <- spectra_of_groups(by, first, NULL, call, ids)
-    codes <- rep.int(spectrum$codes, groups$sizes)
-    if (!is.null(groups$order))
-        codes[groups$order] <- codes
-    list(codes = codes, names = spectrum$names)
+    runs <- id_runs(by, NULL, NULL, call, ids)
+    list(codes = row_codes(runs), names = runs$names)
 }
 
 # Ids as split() and factor() take them, checked: a vector or a factor,
