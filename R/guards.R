@@ -134,15 +134,18 @@ refuse_not_peaks <- function(peaks, call = sys.call(-1L)) {
 # its columns named the other way round, or with more than two.
 warn_columns <- function(peaks, call = sys.call(-1L), extra = TRUE) {
     first <- if (is.list(peaks)) first_element(peaks)
-    if (length(dim(first)) != 2L)
+    # a forged dim is left to the routines, which refuse it
+    dims <- dim(first)
+    if (length(dims) != 2L || !is.integer(dims) || anyNA(dims) || any(dims < 0L) ||
+        prod(as.double(dims)) > length(first))
         return(invisible())
     if (identical(colnames(first), c("intensity", "mz")))
         warn(paste("the first matrix of 'peaks' has its columns named \"intensity\" and \"mz\",",
                    "in that order; columns are taken by position, column 1 as m/z"), call,
              "velkora_warning_columns")
-    if (extra && ncol(first) > 2L)
+    if (extra && dims[2L] > 2L)
         warn(sprintf("the first matrix of 'peaks' has %d columns; only columns 1 and 2 are kept, as m/z and intensity",
-                     ncol(first)), call, "velkora_warning_columns")
+                     dims[2L]), call, "velkora_warning_columns")
 }
 
 # bit64's integer64 is a double vector whose bits hold 64-bit integers:

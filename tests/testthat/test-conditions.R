@@ -21,7 +21,13 @@ test_that("every error and warning has the class of its kind, and the call of th
         list(quote(split_peaks(table[2:1, ])), "velkora_warning_mz_order"),
         list(quote(split_peaks(c(10, 20, 30), NULL, c(0, 1, 2))), "velkora_warning_lengths_as_ids"),
         list(quote(flatten_peaks(list(cbind(intensity = 1, mz = 2)))), "velkora_warning_columns"),
-        list(quote(pack_peaks(list(a = 1), list(b = 2))), "velkora_warning_names")
+        list(quote(pack_peaks(list(a = 1), list(b = 2))), "velkora_warning_names"),
+        # R's own warnings, in the routines and in the wrappers
+        list(quote(pack_peaks(list(c("x", "1")), NULL)), "velkora_warning_coercion"),
+        list(quote(concat_peaks(list(matrix(c("x", "1"), 1)), 2)), "velkora_warning_coercion"),
+        list(quote(split_peaks(c("x", "1"), NULL, by = 1:2)), "velkora_warning_coercion"),
+        list(quote(split_peaks(data.frame(spectrum = 1, mz = "x", intensity = 1))), "velkora_warning_coercion"),
+        list(quote(split_peaks(data.frame(spectrum = NA, mz = 1, intensity = 1))), "velkora_error_ids")
     )
     for (case in cases) {
         got <- tryCatch(eval(case[[1]]), condition = identity)
@@ -30,6 +36,10 @@ test_that("every error and warning has the class of its kind, and the call of th
                          label = deparse(case[[1]]))
         expect_identical(conditionCall(got)[[1]], case[[1]][[1]], label = deparse(case[[1]]))
     }
+    # a table's ids are named as its column, not as an argument never given
+    expect_error(split_peaks(data.frame(id = c("a", NA), mz = 1:2, intensity = 1:2),
+                             columns = list(spectrum = "id")),
+                 "the column 'id' must not contain NA", fixed = TRUE)
 })
 
 test_that("a package that wraps split_peaks() catches and muffles conditions by their class", {

@@ -5,6 +5,8 @@ test_that("a forged dim never lets concatenation read past an element", {
         negative_rows = forge_dim(x, c(-5L, 2L)),
         negative_columns = forge_dim(x, c(20L, -2L)),
         na_rows = forge_dim(x, c(NA, 2L)),
+        na_columns = forge_dim(x, c(2L, NA)),
+        double_columns = forge_dim(x, c(5, 3.5)),
         double_dim = forge_dim(x, c(20, 2)),
         huge = forge_dim(x, c(.Machine$integer.max, .Machine$integer.max))
     )
@@ -17,7 +19,10 @@ test_that("a forged dim never lets concatenation read past an element", {
                          fixed = TRUE)
         expect_error(call_balanced("C_peak_lengths", peaks),
                      "element 3 of 'peaks' has an invalid 'dim' attribute", fixed = TRUE)
-        expect_error(peak_lengths(peaks), class = "velkora_error_peaks")
+        # first or not, in the name of the function called
+        for (first in list(peaks, rev(peaks)))
+            for (f in list(peak_lengths, flatten_peaks, peak_table, function(p) concat_peaks(p, "mz")))
+                expect_error(f(first), "has an invalid 'dim' attribute", class = "velkora_error_peaks")
     }
     # fewer cells than the element holds stay within it and are read
     expect_identical(concat_peaks(list(forge_dim(x, c(10L, 2L))), 2), as.double(11:20))
