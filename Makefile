@@ -11,7 +11,7 @@ RLIBS    := R_LIBS=$(LIB):$(CRAN_LIB)
 # Where CRAN packages come from: the machine's own setting, R's
 # getOption("repos") (from its Rprofile), unless CRAN= is given.
 CRAN     ?= $(shell $(RSCRIPT) tools/cran-repos.R)
-SITE_LIBS := $(shell $(RSCRIPT) -e 'cat(.Library.site, sep = ":")')
+STOCK_LIB := $(CURDIR)/.lib-stock
 VERSION := $(shell sed -n 's/^Version: *//p' DESCRIPTION)
 TARBALL := Velkora_$(VERSION).tar.gz
 
@@ -69,7 +69,7 @@ document:
 	$(RSCRIPT) -e 'roxygen2::roxygenise(load_code = roxygen2::load_source)'
 
 clean:
-	rm -rf $(LIB) $(COLLAPSE_LIB) $(SAN_LIB) $(STRICT_LIB) Velkora.Rcheck Velkora_*.tar.gz .check-release \
+	rm -rf $(LIB) $(COLLAPSE_LIB) $(STOCK_LIB) $(SAN_LIB) $(STRICT_LIB) Velkora.Rcheck Velkora_*.tar.gz .check-release \
 	  src/*.o src/*.so
 
 # Memory checks. The sanitized build goes to a library of its own; R itself
@@ -159,9 +159,15 @@ bench: install
 	  { echo "make bench needs the R package 'bench'"; exit 1; }
 	cd bench && $(R) CMD SHLIB -o floor.so floor.c >/dev/null
 	$(RLIBS) $(RSCRIPT) bench/run.R
-	@# the way back as a stock R has it: Debian's collapse (r-cran-collapse),
-	@# found before CRAN's, or none
-	R_LIBS=$(LIB):$(SITE_LIBS):$(CRAN_LIB) BENCH_STOCK=1 $(RSCRIPT) bench/tables.R
+	@# the way back as a stock R has it: Debian's collapse and vctrs
+	@# (r-cran-collapse, r-cran-vctrs), found before CRAN's, or none; they
+	@# alone, since the site's other packages can be older than what CRAN's
+	@# bench needs
+	@rm -rf $(STOCK_LIB) && mkdir -p $(STOCK_LIB)
+	@for p in collapse vctrs; do \
+	  d=$$(R_LIBS= $(RSCRIPT) -e "cat(find.package('$$p', lib.loc = .Library.site, quiet = TRUE)[1])"); \
+	  [ -z "$$d" ] || [ "$$d" = NA ] || ln -s "$$d" $(STOCK_LIB)/$$p; done
+	R_LIBS=$(LIB):$(STOCK_LIB):$(CRAN_LIB) BENCH_STOCK=1 $(RSCRIPT) bench/tables.R
 	$(RLIBS) $(RSCRIPT) bench/tables.R
 	$(RLIBS) $(RSCRIPT) bench/hugepages.R
 	@$(RLIBS) $(RSCRIPT) -e 'quit(status = !requireNamespace("MALDIquant", quietly = TRUE))' 2>/dev/null || \
