@@ -472,6 +472,15 @@ base_sorted <- function(keys, mz, runs) {
     n <- length(keys[[1L]])
     if (n == 0L)
         return(runs_at(order, integer(), 0L))
+    if (is.character(keys[[1L]])) {
+        # sorted text is a run of one id from where each comes first, as
+        # duplicated() compares text, which costs a fifth of comparing
+        # neighbours, unless one id in two encodings was not sorted together
+        text <- if (is.null(order)) keys[[1L]] else keys[[1L]][order]
+        sorted <- runs_at(order, which(!duplicated(text)), n)
+        if (one_id_a_run(text, sorted))
+            return(sorted)
+    }
     change <- FALSE
     for (key in keys) {
         if (!is.null(order))
@@ -485,20 +494,24 @@ runs_at <- function(order, starts, n) {
 }
 
 # collapse sorts -0 before 0, and compares text by its bytes, where R
-# keeps text marked "bytes" apart from the same bytes in UTF-8: runs of
-# text that is not ASCII are checked to hold one id each, as R compares
-# them, and where they do not, base R sorts the ids.
+# keeps text marked "bytes" apart from the same bytes in UTF-8: where runs
+# of text do not hold one id each, base R sorts the ids.
 collapse_sorted <- function(keys, mz, runs) {
     keys <- lapply(unname(keys), signless_zero)
     sorted <- collapse_order(keys, signless_zero(mz), runs)
     text <- keys[[1L]]
-    if (!runs || !is.character(text))
-        return(sorted)
-    ids <- text[if (is.null(sorted$order)) sorted$starts else sorted$order[sorted$starts]]
-    if (all(Encoding(ids) == "unknown") ||
-        identical(rep.int(ids, sorted$sizes), if (is.null(sorted$order)) text else text[sorted$order]))
+    if (!runs || !is.character(text) ||
+        one_id_a_run(if (is.null(sorted$order)) text else text[sorted$order], sorted))
         return(sorted)
     base_sorted(keys, mz, runs)
+}
+
+# Whether each run of `text`, sorted by its bytes, holds one id as R
+# compares text. Runs of ASCII do; runs of other text are compared with
+# the first of each.
+one_id_a_run <- function(text, runs) {
+    ids <- text[runs$starts]
+    all(Encoding(ids) == "unknown") || identical(rep.int(ids, runs$sizes), text)
 }
 signless_zero <- function(x) if (is.double(x) && collapse::anyv(x, 0)) x + 0 else x
 
