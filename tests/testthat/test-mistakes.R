@@ -109,3 +109,19 @@ test_that("news() shows the changes of this version", {
     expect_match(paste(db$Text[db$Version == version], collapse = " "),
                  "split_peaks()", fixed = TRUE)
 })
+
+test_that("an accelerator is looked for once for each time its namespace is loaded", {
+    skip_if_not_installed("vctrs")
+    loadNamespace("vctrs")
+    seen <- Velkora:::accelerators
+    old <- seen$vctrs
+    on.exit(assign("vctrs", old, envir = seen))
+    # what was found for the namespace loaded now is taken as it was found
+    assign("vctrs", list(namespace = asNamespace("vctrs"), paths = .libPaths(), usable = FALSE),
+           envir = seen)
+    expect_false(Velkora:::usable("vctrs", "0.0.1"))
+    # a namespace loaded anew, at another version perhaps, is looked at again
+    assign("vctrs", list(namespace = new.env(), paths = .libPaths(), usable = FALSE), envir = seen)
+    expect_true(Velkora:::usable("vctrs", "0.0.1"))
+    expect_identical(seen$vctrs$namespace, asNamespace("vctrs"))
+})
