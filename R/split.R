@@ -411,8 +411,9 @@ as_ids <- function(by, call, ids = "'by'") {
 # What is sorted: plain vectors that order and compare as the ids do. A
 # factor's codes; integer64 as two doubles, how many times 2^32 it holds
 # and what is left, which order as its numbers do where its bits do not;
-# complex numbers as their real and imaginary parts, as order() takes them;
-# NaN apart from the numbers and after them, as order() puts it.
+# complex numbers as their real and imaginary parts, as order() takes them,
+# NaN in either apart from the numbers and after them, as order() puts it.
+# Both sorts put a double NaN last, as one id, since NA is refused before.
 id_keys <- function(by) {
     if (is.factor(by))
         return(list(as.integer(by)))
@@ -425,8 +426,6 @@ id_keys <- function(by) {
     by <- as.vector(unclass(by))
     if (is.complex(by))
         return(nan_apart(list(Re(by), Im(by))))
-    if (is.double(by))
-        return(nan_apart(list(by)))
     list(by)
 }
 nan_apart <- function(keys) {
@@ -447,15 +446,16 @@ sorted_rows <- function(keys, mz = NULL, runs = FALSE) {
     if (!is.character(keys[[1L]]))
         return(sort(keys, mz, runs))
     # Neither radix sort takes text in the native encoding that is not
-    # ASCII, as a file gives it: such text is sorted as UTF-8, the same
-    # text. Short text is so given at once, which costs less than a sort
-    # refused; long text once a sort has refused it, since looking at
-    # every id costs a fifth of the sort.
+    # ASCII, as a file gives it. Such text is sorted by the numbers that
+    # match() gives it among its distinct ids, which tell ids apart as R
+    # does, where making every id UTF-8 costs twenty times the sort. Short
+    # text is so sorted at once, which costs less than a sort refused.
+    text <- keys[[1L]]
     if (rows < 1e4)
-        return(sort(list(enc2utf8(keys[[1L]])), mz, runs))
+        return(sort(list(match(text, unique(text))), mz, runs))
     sorted <- tryCatch(sort(keys, mz, runs), error = function(e) NULL)
     if (is.null(sorted))
-        sorted <- sort(list(enc2utf8(keys[[1L]])), mz, runs)
+        sorted <- sort(list(match(text, unique(text))), mz, runs)
     sorted
 }
 
@@ -463,7 +463,7 @@ base_sorted <- function(keys, mz, runs) {
     # numbers in order need no order of their own (text is sorted by its
     # bytes, which is.unsorted() does not look at)
     order <- if (is.null(mz) && length(keys) == 1L && !is.character(keys[[1L]]) &&
-                 !is.unsorted(keys[[1L]])) NULL
+                 isFALSE(is.unsorted(keys[[1L]]))) NULL
              else do.call(base::order, c(keys, if (!is.null(mz)) list(mz), method = "radix"))
     if (!is.null(order) && !is.unsorted(order))
         order <- NULL
@@ -485,7 +485,13 @@ base_sorted <- function(keys, mz, runs) {
     for (key in keys) {
         if (!is.null(order))
             key <- key[order]
-        change <- change | key[-1L] != key[-n]
+        differs <- key[-1L] != key[-n]
+        # NaN, sorted last, compares as NA: its run starts after a number
+        if (anyNA(differs)) {
+            nan <- which(is.na(differs))
+            differs[nan] <- !is.nan(key[nan])
+        }
+        change <- change | differs
     }
     runs_at(order, c(1L, which(change) + 1L), n)
 }
