@@ -195,7 +195,7 @@ is_counts <- function(x) {
 # bits are no doubles.
 refuse_ids <- function(by, call = sys.call(-1L), ids = "'by'") {
     if (!is.atomic(by) || is.null(by))
-        fail(sprintf(paste("%s must be a vector or a factor, not %s"), ids, a_kind_of(by)), call)
+        fail(sprintf("%s must be a vector or a factor, not %s", ids, a_kind_of(by)), call)
     if (is.raw(by))
         fail(sprintf("%s must not be raw, which cannot be ordered: convert it with as.integer()", ids),
              call, "velkora_error_ids")
