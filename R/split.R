@@ -478,7 +478,7 @@ base_sorted <- function(keys, mz, runs) {
         # neighbours, unless one id in two encodings was not sorted together
         text <- if (is.null(order)) keys[[1L]] else keys[[1L]][order]
         sorted <- runs_at(order, which(!duplicated(text)), n)
-        if (one_id_a_run(text, sorted))
+        if (one_id_a_run(keys[[1L]], sorted))
             return(sorted)
     }
     change <- FALSE
@@ -505,19 +505,18 @@ runs_at <- function(order, starts, n) {
 collapse_sorted <- function(keys, mz, runs) {
     keys <- lapply(unname(keys), signless_zero)
     sorted <- collapse_order(keys, signless_zero(mz), runs)
-    text <- keys[[1L]]
-    if (!runs || !is.character(text) ||
-        one_id_a_run(if (is.null(sorted$order)) text else text[sorted$order], sorted))
+    if (!runs || !is.character(keys[[1L]]) || one_id_a_run(keys[[1L]], sorted))
         return(sorted)
     base_sorted(keys, mz, runs)
 }
 
-# Whether each run of `text`, sorted by its bytes, holds one id as R
-# compares text. Runs of ASCII do; runs of other text are compared with
-# the first of each.
+# Whether each run of `text`, its rows in the runs' order, holds one id as
+# R compares text. Runs of ASCII do; runs of other text are compared with
+# the first of each, which is the only time the text is put in order.
 one_id_a_run <- function(text, runs) {
-    ids <- text[runs$starts]
-    all(Encoding(ids) == "unknown") || identical(rep.int(ids, runs$sizes), text)
+    ids <- text[if (is.null(runs$order)) runs$starts else runs$order[runs$starts]]
+    all(Encoding(ids) == "unknown") ||
+        identical(rep.int(ids, runs$sizes), if (is.null(runs$order)) text else text[runs$order])
 }
 signless_zero <- function(x) if (is.double(x) && collapse::anyv(x, 0)) x + 0 else x
 
