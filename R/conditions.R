@@ -41,11 +41,33 @@
 #'   R's message.
 #'
 #' Each condition's call is the call of the Velkora function that raised it,
-#' and its message names that function's arguments (`'by'`, `'mz'`). A
-#' function that wraps Velkora's gets the same: to report in its own name,
-#' catch the class and signal again, for example with
+#' and its message names that function's arguments (`'by'`, `'mz'`). In
+#' the call, an argument that is a value rather than an expression and holds
+#' more than four elements, as [do.call()] puts whole tables into calls, is
+#' shown by its class in angle brackets, as `<data.frame>`, so that the call prints on a
+#' line. A function that wraps Velkora's gets the same: to report in its
+#' own name, catch the class and signal again, for example with
 #' `stop(conditionMessage(e), call. = FALSE)`, or with a condition of its
 #' own whose `call` is its own `sys.call()`.
+#'
+#' @section Fields:
+#' Besides `message` and `call`, a condition holds what a handler needs to
+#' act on it without reading the message:
+#' * `argument`: the name of the argument concerned (`"lengths"`,
+#'   `"spectra"`, `"snr"`), or of the table's column where a table's column
+#'   is concerned (`"spectrum"`): the one that the message names first.
+#'   `NULL` where the message names none, as in R's own messages from a
+#'   conversion.
+#' * `ids` (`velkora_error_not_among_spectra`): the distinct ids that are not
+#'   among `spectra`, as they came (a data frame of the id columns for
+#'   spectra named by several columns).
+#' * `count` (`velkora_warning_mz_order`): the number of spectra whose m/z
+#'   decrease.
+#' * `package` (`velkora_error_package`): the package that is needed.
+#'
+#' For example, `tryCatch(split_peaks(table, spectra = known),
+#' velkora_error_not_among_spectra = function(e) e$ids)` gives the ids that
+#' `known` lacks.
 #'
 #' @name velkora-conditions
 #' @aliases velkora_error velkora_warning
@@ -62,14 +84,44 @@
 NULL
 
 # An error and a warning of the package, of one kind, in the name of the
-# function the user called: `call` is that function's call.
-fail <- function(message, call, class = "velkora_error_argument") {
+# function the user called: `call` is that function's call. Fields that a
+# handler may need (`ids`, `count`) go in `...`; `argument` is the one
+# that the message names first, unless it is given.
+fail <- function(message, call, class = "velkora_error_argument", ...,
+                 argument = first_named(message)) {
     stop(structure(class = c(class, "velkora_error", "error", "condition"),
-                   list(message = message, call = call)))
+                   list(message = message, call = short_call(call), argument = argument, ...)))
 }
-warn <- function(message, call, class) {
+warn <- function(message, call, class, ..., argument = first_named(message)) {
     warning(structure(class = c(class, "velkora_warning", "warning", "condition"),
-                      list(message = message, call = call)))
+                      list(message = message, call = short_call(call), argument = argument, ...)))
+}
+# "lengths" of "'lengths' must be ...", NULL for a message that names none.
+first_named <- function(message) {
+    name <- regmatches(message, regexpr("'[^' ]+'", message))
+    if (length(name)) substr(name, 2L, nchar(name) - 1L)
+}
+
+# A call as the user wrote it, but for the values in it: do.call() puts
+# whole tables and lists into the call, which would print as dozens of
+# lines. Each argument that is a value, and longer than a few elements, is
+# shown by its kind instead, as `<data.frame>`.
+short_call <- function(call) {
+    if (!is.call(call))
+        return(call)
+    # do.call() of a function, not of its name, puts the function itself
+    if (is.function(call[[1L]])) {
+        names <- ls(topenv())
+        name <- Find(function(n) identical(get(n, topenv()), call[[1L]]), names)
+        call[[1L]] <- as.name(if (is.null(name)) "<function>" else name)
+    }
+    for (i in seq_along(call)[-1L]) {
+        value <- call[[i]]
+        if (!is.null(value) && !is.name(value) && !is.call(value) &&
+            (length(value) > 4L || !is.atomic(value) || !is.null(attributes(value))))
+            call[[i]] <- as.name(sprintf("<%s>", class(value)[1L]))
+    }
+    call
 }
 
 # A routine's value: `value` is its .Call, evaluated here, so that its own

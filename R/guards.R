@@ -28,26 +28,34 @@ refuse_flat_peaks <- function(x, arg, instead, call = sys.call(-1L)) {
 
 # The columns of a table given to split_peaks(): those that `columns`
 # names, the others by their usual names. A table without them was meant
-# with columns named otherwise.
-table_columns <- function(table, columns, call = sys.call(-1L)) {
+# with columns named otherwise. An `extra` column (as_mass_peaks()'s
+# "snr") is taken where there is one, and is NULL where there is none.
+table_columns <- function(table, columns, call = sys.call(-1L), extra = NULL) {
     wanted <- list(spectrum = "spectrum", mz = "mz", intensity = "intensity")
+    single <- c("mz", "intensity", extra)
     if (!is.null(columns)) {
         if (!is.list(columns) && !is.character(columns) || is.null(names(columns)) ||
-            !all(names(columns) %in% names(wanted)) || anyDuplicated(names(columns)) ||
+            !all(names(columns) %in% c(names(wanted), extra)) || anyDuplicated(names(columns)) ||
             !all(vapply(columns, function(x) is.character(x) && length(x) && !anyNA(x), NA)) ||
-            any(lengths(columns[intersect(names(columns), c("mz", "intensity"))]) != 1L))
-            fail(paste("'columns' must name columns of the table, as in list(spectrum = \"id\",",
-                       "mz = \"mass\", intensity = \"int\"), one column each for m/z and",
-                       "intensity and one or more for the spectrum"), call)
+            any(lengths(columns[intersect(names(columns), single)]) != 1L))
+            fail(sprintf(paste("'columns' must name columns of the table, as in list(spectrum = \"id\",",
+                               "mz = \"mass\", intensity = \"int\"%s), one column each for m/z%s and",
+                               "intensity and one or more for the spectrum"),
+                         if (is.null(extra)) "" else sprintf(", %s = \"%s\"", extra, extra),
+                         if (is.null(extra)) "" else sprintf(", %s", extra)),
+                 call, argument = "columns")
         wanted[names(columns)] <- as.list(columns)
     }
+    if (!is.null(extra) && is.null(wanted[[extra]]) && extra %in% names(table))
+        wanted[[extra]] <- extra
     wanted_names <- unlist(wanted, use.names = FALSE)
     absent <- wanted_names[!wanted_names %in% names(table)]
     if (length(absent))
-        fail(sprintf(paste("'mz' is a table without the column%s %s, of the columns %s:",
+        fail(sprintf(paste("'%s' is a table without the column%s %s, of the columns %s:",
                            "columns = list(spectrum = , mz = , intensity = ) names the ones",
-                           "to take"), if (length(absent) > 1L) "s" else "", quoted(absent),
-                     quoted(names(table))), call)
+                           "to take"), if (is.null(extra)) "mz" else "peaks",
+                     if (length(absent) > 1L) "s" else "", quoted(absent),
+                     quoted(names(table))), call, argument = "columns")
     wanted
 }
 
@@ -156,7 +164,7 @@ refuse_integer64 <- function(x, arg, call = sys.call(-1L)) {
         fail(sprintf(paste("%s is of class \"integer64\", which is read through the bit64",
                            "package, and it is not installed: convert %s with as.double()",
                            "or as.character() where it was made"), quoted_arg(arg), quoted_arg(arg)), call,
-             "velkora_error_package")
+             "velkora_error_package", package = "bit64", argument = argument_of(quoted_arg(arg)))
 }
 
 # A flat column of split_peaks(): a vector of numbers, or of what
@@ -195,7 +203,11 @@ is_counts <- function(x) {
 # bits are no doubles.
 refuse_ids <- function(by, call = sys.call(-1L), ids = "'by'") {
     if (!is.atomic(by) || is.null(by))
-        fail(sprintf("%s must be a vector or a factor, not %s", ids, a_kind_of(by)), call)
+        fail(sprintf("%s must be a vector or a factor, not %s%s", ids, a_kind_of(by),
+                     if (is.list(by) && !is.object(by))
+                         paste(": for spectra named by several columns, give the table alone,",
+                               "as in split_peaks(table, columns = list(spectrum = c(\"run\", \"scan\")))")
+                     else ""), call, argument = argument_of(ids))
     if (is.raw(by))
         fail(sprintf("%s must not be raw, which cannot be ordered: convert it with as.integer()", ids),
              call, "velkora_error_ids")
@@ -269,29 +281,17 @@ quoted <- function(x) {
     paste(paste(x[-length(x)], collapse = ", "), "and", x[length(x)])
 }
 
-# Counts given first, as in split_peaks(f$lengths, f$mz, f$intensity):
-# whole numbers that add up to the length of what came as 'lengths'. Only
-# an error looks, since it reads the whole column.
-swapped_counts <- function(mz, lengths) {
-    if (is_counts(mz) && !anyNA(mz) && sum(mz) == length(lengths) &&
-        all(mz >= 0 & mz == trunc(mz)))
+# Counts given in the wrong place, as in split_peaks(f$lengths, f$mz,
+# f$intensity) or split_peaks(f$mz, f$lengths, f$intensity): whole numbers
+# in 'mz' or 'intensity' that add up to the length of what came as
+# 'lengths' or of 'mz'. Only an error looks, since it reads a whole column.
+swapped_counts <- function(mz, intensity, lengths) {
+    counts <- function(x, n) is_counts(x) && !anyNA(x) && sum(x) == n && all(x >= 0 & x == trunc(x))
+    if (counts(mz, length(lengths)))
         paste("; 'mz' holds such counts, adding up to the length of 'lengths':",
               "the arguments go as split_peaks(mz, intensity, lengths)")
+    else if (counts(intensity, length(mz)))
+        paste("; 'intensity' holds such counts, adding up to the length of 'mz':",
+              "the arguments go as split_peaks(mz, intensity, lengths)")
     else ""
-}
-
-# What as_mass_peaks() takes for each spectrum: NULL, or a list with an
-# element for each, as long as its peaks when `sized`.
-refuse_per_spectrum <- function(x, arg, lengths, sized, call = sys.call(-1L)) {
-    if (is.null(x))
-        return(invisible())
-    if (!is.list(x) || is.object(x))
-        fail(sprintf("'%s' must be NULL or a list with an element for each spectrum, not %s",
-                     arg, a_kind_of(x)), call)
-    if (length(x) != length(lengths))
-        fail(sprintf("'%s' has %d elements, and 'peaks' %d spectra", arg, length(x), length(lengths)),
-             call)
-    if (sized && any(other <- lengths(x) != lengths))
-        fail(sprintf("element %d of '%s' has %d values, and its spectrum %d peaks", which(other)[1L],
-                     arg, lengths(x)[other][1L], lengths[other][1L]), call)
 }

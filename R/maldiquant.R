@@ -1,11 +1,12 @@
-#' Peak matrices as MALDIquant's objects
+#' Peak matrices and peak tables as MALDIquant's objects
 #'
-#' The way from peak matrices to the MALDIquant package, which keeps each
-#' spectrum's picked peaks in a `MassPeaks` object and each profile
-#' spectrum in a `MassSpectrum` object. The way in is [pack_peaks()], which
-#' takes a list of either as its only argument; [peak_lengths()],
-#' [concat_peaks()], [flatten_peaks()] and [peak_table()] take such a list
-#' too, packing it once first.
+#' The way from peak matrices, or a peak table, to the MALDIquant package,
+#' which keeps each spectrum's picked peaks in a `MassPeaks` object and
+#' each profile spectrum in a `MassSpectrum` object. The way in is
+#' [pack_peaks()], which takes a list of either as its only argument;
+#' [peak_lengths()], [concat_peaks()], [flatten_peaks()] and [peak_table()]
+#' take such a list too, reading the objects' slots directly, about as fast
+#' as `lapply(x, MALDIquant::mass)` does.
 #'
 #' Each object is what `MALDIquant::createMassPeaks(m[, "mz"],
 #' m[, "intensity"], snr, metaData)` (or `createMassSpectrum()`) makes of
@@ -15,28 +16,61 @@
 #' which MALDIquant warns about, and the `NA` m/z that [pack_peaks()] pads
 #' with, on which MALDIquant fails, are kept as they are.
 #'
-#' What each direction keeps: [pack_peaks()] takes the m/z (`mass`) and the
-#' intensities of each object, as doubles, and the names of the list; it
-#' leaves out `snr` and `metaData`, which peak matrices do not hold. These
-#' functions make objects of the two columns and the names of `peaks`, with
-#' `snr` and `metaData` from their arguments: given the values of the
-#' original objects, `as_mass_peaks(pack_peaks(x), lapply(x,
-#' MALDIquant::snr), lapply(x, MALDIquant::metaData))` is identical to `x`
-#' for picked peaks whose m/z and intensities are doubles.
+#' @section What travels with the peaks:
+#' [pack_peaks()] takes the m/z (`mass`) and the intensities of each
+#' object, as doubles, and the names of the list; it leaves out `snr` and
+#' `metaData`, which peak matrices do not hold, so that `as_mass_peaks(
+#' pack_peaks(x), lapply(x, MALDIquant::snr), lapply(x,
+#' MALDIquant::metaData))` is identical to `x` for picked peaks whose m/z
+#' and intensities are doubles.
 #'
-#' @inheritParams concat_peaks
-#' @param snr `NULL`, for signal-to-noise ratios all `NA`, or a list with
-#'   one numeric vector for each element of `peaks`, as long as its peaks
-#'   (`NULL` for a spectrum without peaks), such as `lapply(x,
-#'   MALDIquant::snr)`.
-#' @param metaData `NULL`, for empty metadata, or a list with one list for
-#'   each element of `peaks`, such as `lapply(x, MALDIquant::metaData)`.
+#' A peak table keeps `snr`: [peak_table()] of a list of `MassPeaks` has a
+#' column `snr`, and `as_mass_peaks()` of a table with such a column gives
+#' each object its ratios, cut, and with `sort_mz = TRUE` sorted, as the
+#' peaks are, so `as_mass_peaks(peak_table(x), metaData = lapply(x,
+#' MALDIquant::metaData))` is identical to `x`, whatever order the table's
+#' rows come in from a database or a file.
+#'
+#' A spectrum's `metaData` is a list of its own, which belongs beside the
+#' peak table, in a table with one row per spectrum: its id, and the
+#' metadata as columns of their own, or whole, serialized, as in
+#' `data.frame(spectrum = names(x), metaData = I(lapply(lapply(x,
+#' MALDIquant::metaData), serialize, NULL)))`, which a database keeps as
+#' BLOBs. Read back, `setNames(lapply(spectra$metaData, unserialize),
+#' spectra$spectrum)` is `metaData` again, and pairs with the spectra by
+#' name.
+#'
+#' @section Pairing by name:
+#' `snr` and `metaData` are paired with the spectra by position, unless both
+#' they and the spectra are named: then by name, since lists split by the
+#' same ids come back in the order that `factor()` gives their names
+#' (`"serum1"`, `"serum10"`, `"serum2"`), which is seldom the order of the
+#' spectra. Names that are not those of the spectra are refused, and so are
+#' names of the spectra that repeat; [unname()] pairs such lists by
+#' position.
+#'
+#' @param peaks A list of peak matrices, as made by [pack_peaks()], with
+#'   `NULL` elements allowed; or, for `as_mass_peaks()`, a peak table with
+#'   columns `spectrum`, `mz` and `intensity`, and `snr` if it has one, as
+#'   [split_peaks()] takes it.
+#' @param snr `NULL`, for signal-to-noise ratios all `NA` (or, with a table,
+#'   its column `snr`), or a list with one numeric vector for each element
+#'   of `peaks`, as long as its peaks (`NULL` for a spectrum without
+#'   peaks), such as `lapply(x, MALDIquant::snr)`. See "Pairing by name".
+#' @param metaData `NULL`, for empty metadata, or a list with one list (or
+#'   `NULL`) for each spectrum, such as `lapply(x, MALDIquant::metaData)`.
+#'   See "Pairing by name".
+#' @param spectra,sort_mz,columns With a table: as in [split_peaks()]. The
+#'   column of signal-to-noise ratios is `snr`, or the one that
+#'   `columns = list(snr = )` names.
 #' @returns A list of `MassPeaks` (or `MassSpectrum`) objects, one for each
-#'   element of `peaks` and named by `names(peaks)`; a `NULL` element gives
-#'   an object without peaks. Columns are taken by position, as in
-#'   [flatten_peaks()].
+#'   element of `peaks` (or spectrum of the table) and named by
+#'   `names(peaks)` (or as [split_peaks()] names them); a `NULL` element
+#'   gives an object without peaks. Columns of matrices are taken by
+#'   position, as in [flatten_peaks()].
 #' @seealso [lapply()] with `MALDIquant::createMassPeaks()`, the base R way;
-#'   [pack_peaks()], the way back, and [Velkora] for an overview.
+#'   [pack_peaks()] and [peak_table()], the ways back, and [Velkora] for an
+#'   overview.
 #' @export
 #' @examplesIf requireNamespace("MALDIquant", quietly = TRUE)
 #' p <- pack_peaks(list(a = c(100, 200), b = 300), list(c(5, 6), 7))
@@ -44,34 +78,61 @@
 #' peaks$a
 #' identical(pack_peaks(peaks), p)
 #' as_mass_spectra(p)$b
-as_mass_peaks <- function(peaks, snr = NULL, metaData = NULL) {
-    columns <- mass_objects_columns(peaks, sys.call())
-    refuse_per_spectrum(snr, "snr", columns$lengths, sized = TRUE)
-    refuse_per_spectrum(metaData, "metaData", columns$lengths, sized = FALSE)
+#'
+#' # through a table, rows in any order, snr and metadata kept
+#' table <- peak_table(peaks)
+#' table
+#' rows <- table[c(3, 2, 1), ]
+#' back <- as_mass_peaks(rows, metaData = list(b = list(id = 2), a = list(id = 1)),
+#'                       sort_mz = TRUE)
+#' MALDIquant::snr(back$a)
+#' MALDIquant::metaData(back$b)
+as_mass_peaks <- function(peaks, snr = NULL, metaData = NULL, spectra = NULL, sort_mz = NA,
+                          columns = NULL) {
+    call <- sys.call()
+    needs_maldiquant("as_mass_peaks", call)
+    if (is.data.frame(peaks)) {
+        if (!is.null(snr))
+            fail("'snr' goes with a list of peak matrices: a table holds it as its column 'snr'", call)
+        cut <- split_into(peaks, spectra = spectra, sort_mz = sort_mz, columns = columns,
+                          call = call, extra = "snr")
+        spectrum <- list(lengths = cut$lengths, mz = cut$mz, intensity = cut$intensity)
+        snr <- cut$extra
+        names <- names(cut$lengths)
+    } else {
+        if (!is.null(spectra) || !is.na(sort_mz) || !is.null(columns))
+            fail("'spectra', 'sort_mz' and 'columns' go with a table of peaks", call)
+        spectrum <- mass_objects_columns(peaks, call)
+        names <- names(peaks)
+        snr <- per_spectrum(snr, "snr", spectrum$lengths, names, TRUE, call)
+    }
+    metaData <- per_spectrum(metaData, "metaData", spectrum$lengths, names, FALSE, call)
     template <- MALDIquant::createMassPeaks(numeric(), numeric())
     # Slots are attributes; setting them on a copy of a valid object makes
     # the object that createMassPeaks() would, without its checks.
     fill <- function(mass, intensity, snr, metaData) {
-        attr(template, "mass") <- mass
-        attr(template, "intensity") <- intensity
+        attr(template, "mass") <- if (is.null(mass)) double() else mass
+        attr(template, "intensity") <- if (is.null(intensity)) double() else intensity
         attr(template, "snr") <- if (is.null(snr)) rep.int(NA_real_, length(mass)) else as.double(snr)
         if (!is.null(metaData))
             attr(template, "metaData") <- metaData
         template
     }
-    spectra <- length(columns$lengths)
-    objects <- .mapply(fill, list(columns$mz, columns$intensity,
-                                  if (is.null(snr)) vector("list", spectra) else snr,
-                                  if (is.null(metaData)) vector("list", spectra) else metaData), NULL)
-    names(objects) <- names(peaks)
+    count <- length(spectrum$lengths)
+    objects <- .mapply(fill, list(spectrum$mz, spectrum$intensity,
+                                  if (is.null(snr)) vector("list", count) else snr,
+                                  if (is.null(metaData)) vector("list", count) else metaData), NULL)
+    names(objects) <- names
     objects
 }
 
 #' @rdname as_mass_peaks
 #' @export
 as_mass_spectra <- function(peaks, metaData = NULL) {
-    columns <- mass_objects_columns(peaks, sys.call())
-    refuse_per_spectrum(metaData, "metaData", columns$lengths, sized = FALSE)
+    call <- sys.call()
+    needs_maldiquant("as_mass_spectra", call)
+    columns <- mass_objects_columns(peaks, call)
+    metaData <- per_spectrum(metaData, "metaData", columns$lengths, names(peaks), FALSE, call)
     template <- MALDIquant::createMassSpectrum(numeric(), numeric())
     fill <- function(mass, intensity, metaData) {
         attr(template, "mass") <- mass
@@ -87,12 +148,15 @@ as_mass_spectra <- function(peaks, metaData = NULL) {
     objects
 }
 
+needs_maldiquant <- function(name, call) {
+    if (!requireNamespace("MALDIquant", quietly = TRUE))
+        fail(sprintf("%s() needs the MALDIquant package: install.packages(\"MALDIquant\")", name),
+             call, "velkora_error_package", package = "MALDIquant")
+}
+
 # The two columns of `peaks` cut into one vector a spectrum, and the
 # counts, for the functions that make MALDIquant's objects.
 mass_objects_columns <- function(peaks, call) {
-    if (!requireNamespace("MALDIquant", quietly = TRUE))
-        fail(sprintf("%s() needs the MALDIquant package: install.packages(\"MALDIquant\")",
-                     as.character(call[[1L]])), call, "velkora_error_package")
     peaks <- as_peak_list(peaks, call)
     refuse_not_peaks(peaks, call)
     warn_columns(peaks, call)
@@ -100,6 +164,93 @@ mass_objects_columns <- function(peaks, call) {
     cut <- cut_by_counts(lengths)
     list(lengths = lengths, mz = chop(routine(.Call(C_concat_peaks, peaks, 0L), call), cut),
          intensity = chop(routine(.Call(C_concat_peaks, peaks, 1L), call), cut))
+}
+
+# What as_mass_peaks() takes for each spectrum, `snr` or `metaData`: NULL,
+# or a list with an element for each, as long as its peaks when `sized`,
+# and each a list or NULL when not. A list named otherwise than the spectra
+# is paired with them by name: split_peaks() names what it splits in the
+# order of factor(), text order, which is seldom the order of the spectra,
+# and lists of equal lengths would be paired wrongly without a word.
+per_spectrum <- function(x, arg, lengths, spectra, sized, call) {
+    if (is.null(x))
+        return(x)
+    if (!is.list(x) || is.object(x))
+        fail(sprintf("'%s' must be NULL or a list with an element for each spectrum, not %s",
+                     arg, a_kind_of(x)), call, argument = arg)
+    if (length(x) != length(lengths))
+        fail(sprintf("'%s' has %d elements, and 'peaks' %d spectra", arg, length(x), length(lengths)),
+             call, argument = arg)
+    x <- paired_by_name(x, arg, spectra, call)
+    if (sized && any(other <- lengths(x) != lengths))
+        fail(sprintf("element %d of '%s' has %d values, and its spectrum %d peaks", which(other)[1L],
+                     arg, lengths(x)[other][1L], lengths[other][1L]), call, argument = arg)
+    if (!sized && !all(vapply(x, function(m) is.null(m) || is.list(m) && !is.object(m), NA))) {
+        bad <- which(!vapply(x, function(m) is.null(m) || is.list(m) && !is.object(m), NA))[1L]
+        fail(sprintf(paste("element %d of '%s' is %s, where each spectrum's metadata is a list",
+                           "(or NULL), as in lapply(x, MALDIquant::metaData): for one value a",
+                           "spectrum, give lapply(values, function(v) list(name = v))"),
+                     bad, arg, a_kind_of(x[[bad]])), call, argument = arg)
+    }
+    x
+}
+
+# `x` in the order of the spectra, where both are named and their names
+# differ; by position where either has no names.
+paired_by_name <- function(x, arg, spectra, call) {
+    given <- names(x)
+    if (is.null(given) || is.null(spectra) || identical(given, spectra))
+        return(x)
+    if (anyNA(spectra) || anyDuplicated(spectra))
+        fail(sprintf(paste("'%s' is named otherwise than the spectra, and their names repeat, so it",
+                           "cannot be paired with them by name: unname() it to pair it by position"),
+                     arg), call, "velkora_error_ids", argument = arg)
+    at <- match(spectra, given)
+    if (anyNA(at) || anyDuplicated(given) || anyNA(given)) {
+        missing <- spectra[is.na(at)]
+        fail(sprintf(paste("'%s' is named, and its names are not those of the spectra (%s): name it",
+                           "by the spectra, or unname() it to pair it by position"), arg,
+                     if (length(missing)) sprintf("none is \"%s\"", missing[1L])
+                     else "some repeat"),
+             call, "velkora_error_ids", argument = arg)
+    }
+    x[at]
+}
+
+# What peak_lengths(), concat_peaks(), flatten_peaks() and peak_table()
+# read of a list of MALDIquant objects, from their slots: the number of
+# peaks of each, which is the number of its m/z values, as MALDIquant's
+# length() counts them, and the columns `wanted` ("mz", "intensity",
+# "snr") end to end as doubles. Only the slots wanted are read, each in one
+# pass of a primitive, which costs less than MALDIquant's accessors. Where
+# two columns are wanted and some object's differ in length (which
+# MALDIquant's validity check refuses), or a slot holds what is not a
+# number, the list is packed after all, which pads the one and refuses the
+# other.
+mass_flat <- function(x, wanted, call) {
+    slots <- c(mz = "mass", intensity = "intensity", snr = "snr")
+    columns <- mass_columns(x, call, "peaks", slots[union("mz", wanted)])
+    lengths <- lengths(columns$mz)
+    # profile spectra have no signal-to-noise ratios
+    if ("snr" %in% wanted && !identical(lengths(columns$snr), lengths) &&
+        any(vapply(x[lengths(columns$snr) != lengths], inherits, NA, "MassSpectrum")))
+        wanted <- setdiff(wanted, "snr")
+    if (all(vapply(columns[setdiff(wanted, "mz")], function(v) identical(lengths(v), lengths), NA))) {
+        flat <- lapply(columns[wanted], unlist, use.names = FALSE)
+        if (all(vapply(flat, function(v) is.null(v) || is.numeric(v) || is.logical(v), NA)))
+            return(c(lapply(flat, as.double), list(lengths = lengths)))
+    }
+    peaks <- as_peak_list(x, call)
+    lengths <- routine(.Call(C_peak_lengths, peaks), call)
+    names(lengths) <- names(x)
+    if ("snr" %in% wanted && any(other <- lengths(columns$snr) != lengths))
+        fail(sprintf("element %d of 'peaks' has %d signal-to-noise ratios, and %d peaks",
+                     which(other)[1L], lengths(columns$snr)[other][1L], lengths[other][1L]),
+             call, "velkora_error_peaks")
+    packed <- list(mz = routine(.Call(C_concat_peaks, peaks, 0L), call),
+                   intensity = routine(.Call(C_concat_peaks, peaks, 1L), call),
+                   snr = as.double(unlist(columns$snr, use.names = FALSE)))
+    c(packed[wanted], list(lengths = lengths))
 }
 
 # A list of MALDIquant objects where peak matrices are read: packed once.
@@ -112,18 +263,22 @@ as_peak_list <- function(peaks, call = sys.call(-1L)) {
     peaks
 }
 
-# The m/z and intensity vectors of a list of MALDIquant objects, read from
-# their slots, which are attributes: `attr` is a primitive, so this costs
-# well under a microsecond an object, where MALDIquant's accessors dispatch
-# on every call. All elements must be such objects or NULL: their classes
-# are looked at once each, not once an element.
-mass_columns <- function(x, call = sys.call(-1L), arg = "mz") {
-    kinds <- vapply(unique(lapply(x, class)), `[`, "", 1L)
+# The m/z and intensity vectors of a list of MALDIquant objects (or the
+# `slots` named), read from their slots, which are attributes: `attr` is a
+# primitive, so this costs about half a microsecond an object, where
+# MALDIquant's accessors dispatch on every call. All elements must be such
+# objects or NULL. Every MALDIquant object has a slot of m/z values, if
+# an empty one, so only the elements that give none are looked at for
+# their class, which on a list of spectra that all have peaks is none.
+mass_columns <- function(x, call = sys.call(-1L), arg = "mz",
+                         slots = c(mz = "mass", intensity = "intensity")) {
+    columns <- lapply(slots, function(slot) lapply(x, attr, slot))
+    empty <- lengths(columns[[1L]]) == 0L
+    kinds <- vapply(unique(lapply(x[empty], class)), `[`, "", 1L)
     other <- setdiff(kinds, c("MassPeaks", "MassSpectrum", "NULL"))
     if (length(other))
         fail(sprintf(paste("'%s' mixes MALDIquant objects with elements of class \"%s\":",
                            "give a list of MassPeaks or MassSpectrum objects alone, or",
                            "lists of vectors as 'mz' and 'intensity'"), arg, other[1L]), call)
-    list(mz = lapply(x, attr, "mass", exact = TRUE),
-         intensity = lapply(x, attr, "intensity", exact = TRUE))
+    columns
 }

@@ -98,7 +98,8 @@ pack_peaks <- function(mz = NULL, intensity = NULL) {
 #' @examples
 #' peak_lengths(list(a = NULL, b = c(1, 2, 3), c = matrix(0, 4, 2)))
 peak_lengths <- function(peaks) {
-    peaks <- as_peak_list(peaks)
+    if (is_mass_objects(peaks))
+        return(mass_flat(peaks, character(), sys.call())$lengths)
     refuse_not_peaks(peaks)
     counts <- routine(.Call(C_peak_lengths, peaks))
     names(counts) <- names(peaks)
@@ -137,14 +138,16 @@ peak_lengths <- function(peaks) {
 #' concat_peaks(p, "intensity")
 #' concat_peaks(p, 2)
 concat_peaks <- function(peaks, column = "mz") {
-    peaks <- as_peak_list(peaks)
-    refuse_not_peaks(peaks)
     index <- if (is.character(column)) match(column, c("mz", "intensity"))
              else if (is.numeric(column)) column
     if (length(index) != 1L || is.na(index) || index < 1 ||
         index > .Machine$integer.max || index != trunc(index))
         fail("'column' must be \"mz\", \"intensity\" or a single column number from 1",
-             sys.call())
+             sys.call(), argument = "column")
+    if (is_mass_objects(peaks) && index <= 2)
+        return(mass_flat(peaks, c("mz", "intensity")[index], sys.call())[[1L]])
+    peaks <- as_peak_list(peaks)
+    refuse_not_peaks(peaks)
     # a column asked for by name is where names the other way round mislead
     if (is.character(column))
         warn_columns(peaks, extra = FALSE)
@@ -178,7 +181,8 @@ concat_peaks <- function(peaks, column = "mz") {
 #' f
 #' split_peaks(f)
 flatten_peaks <- function(peaks) {
-    peaks <- as_peak_list(peaks)
+    if (is_mass_objects(peaks))
+        return(mass_flat(peaks, c("mz", "intensity"), sys.call()))
     refuse_not_peaks(peaks)
     warn_columns(peaks)
     lengths <- routine(.Call(C_peak_lengths, peaks))

@@ -6,14 +6,52 @@
 #' The spectra are given either by `lengths`, the number of peaks of each
 #' spectrum with the rows in spectrum order, or by `by`, the spectrum of
 #' each peak, with the rows in any order. With `by`, the rules are those of
-#' `split(x, f = by)`: there is one spectrum for each level of
-#' `factor(by)` (a factor's own levels, unused ones included, give spectra
-#' without peaks), in the order of the levels and named by them. `spectra`
-#' names the spectra instead, in the order wanted: ids stored as text or
-#' numbers (by a database, a file or another tool) keep neither the order
-#' of the spectra nor those without peaks, and `factor()` would sort them
-#' as text, `"10"` before `"2"`.
+#' `split(x, f = by)`: a factor gives one spectrum for each of its levels,
+#' unused ones included (as spectra without peaks), and other ids one for
+#' each level of `factor(by)`, in the order of the levels and named by them.
+#' `spectra` names the spectra instead, in the order wanted: ids stored as
+#' text or numbers (by a database, a file or another tool) keep neither the
+#' order of the spectra nor those without peaks, and `factor()` would sort
+#' them as text, `"10"` before `"2"`.
 #'
+#' @section Where it differs from split():
+#' The grouping is `split(x, by)`'s but for three cases, each on purpose:
+#' * `bit64::integer64` ids are put in the order of their numbers, where
+#'   `factor()` orders them by their bits (negative numbers after the
+#'   positive ones).
+#' * Ids of classes whose elements [unique()] strips of their class
+#'   (`as.hexmode()`, `as.roman()`) are taken as the numbers they hold:
+#'   `split()` names the levels by those numbers and then finds none of the
+#'   classed ids among them, dropping every row.
+#' * Ids whose text is `NA` (times too far off to print) are refused, where
+#'   `split()` drops their rows without a word.
+#'
+#' Double ids are named as [as.character()] names them, as `factor()` does:
+#' `1e+05` where the integer `100000L` is named `"100000"`, and `0.1 + 0.2`
+#' as `"0.3"`, so that numbers that print alike are one spectrum. A database
+#' that gives a column back as REAL where it was written as INTEGER
+#' therefore renames such spectra: convert the ids with [as.integer()]
+#' first, or give `spectra`, which is matched by value.
+#'
+#' @section How spectra are matched:
+#' With `spectra`, each id of `by` is looked up among them with [match()]'s
+#' rules, and one that is not found is an error:
+#' * numbers against numbers by their values, whatever their types: `2L`
+#'   and `2` are one id;
+#' * text against text as [match()] compares it, one text in two encodings
+#'   alike, and numbers against text by the text that [as.character()]
+#'   gives them (`1e+05`, not `"100000"`);
+#' * a factor by its labels, against text or numbers;
+#' * `bit64::integer64` against numbers of any type by the whole numbers
+#'   they hold (doubles that are not whole, or beyond 2^63, match nothing),
+#'   and against text or a factor by its text.
+#'
+#' Ids in several columns (see `columns`) are matched column by column
+#' when `spectra` is a data frame with the same columns, one row a
+#' spectrum, such as the spectra table of a database; a vector is matched
+#' to the ids joined by `"."`, and is refused where two spectra's joined
+#' ids read alike.
+
 #' @section Order of the peaks:
 #' Within a spectrum, peaks keep the order of their rows. Flat columns from
 #' [flatten_peaks()] are in the order of the matrices, but the rows of a
@@ -42,11 +80,17 @@
 #' @section Tables from several runs:
 #' Ids must be unique across all the tables that are put together: two
 #' runs read with the same reader usually name their spectra alike (`s1`,
-#' `s2`, ...), and `rbind()` of their tables would merge spectra. Make the
-#' ids unique before binding, for example with
-#' `table$spectrum <- paste(run, table$spectrum)` or
-#' `interaction(run, table$spectrum, lex.order = TRUE)`.
-#'
+#' `s2`, ...), and `rbind()` of their tables would merge spectra. Keep the
+#' run in a column of its own and name both columns, as in
+#' `split_peaks(table, columns = list(spectrum = c("run", "spectrum")))`,
+#' which gives only the spectra that occur, named `"A.s1"`, or with
+#' `spectra` a data frame of the two columns (see "How spectra are
+#' matched"). Or make the ids unique before binding, with
+#' `table$spectrum <- paste(run, table$spectrum)`. `interaction()` keeps
+#' every combination of its factors' levels, so that spectra found in
+#' neither run come back without peaks, unless it is given `drop = TRUE`:
+#' `interaction(run, table$spectrum, drop = TRUE, lex.order = TRUE)`.
+
 #' @section Speed:
 #' The rows are sorted by their ids (and m/z, with `sort_mz = TRUE`) once,
 #' with a radix sort: collapse's (1.9.0 or later) when it is installed,
@@ -65,7 +109,8 @@
 #' or later is installed, several times faster than with [split()];
 #' `options(Velkora.use_vctrs = FALSE)` keeps to `split()`. Whether
 #' either package can be used is found once each time its namespace is
-#' loaded.
+#' loaded; [velkora_accelerators()] tells which are used, and what to
+#' install where one is missing or too old.
 #'
 #' @param mz,intensity Numeric vectors holding the peaks of all spectra end
 #'   to end; either may be `NULL`, in which case its column is filled with
@@ -104,7 +149,8 @@
 #'   each once, for example the spectra table of a database. The result has
 #'   exactly these spectra, in this order and named by them, those without
 #'   peaks as 0 x 2 matrices; an id in `by` that is not among them is an
-#'   error.
+#'   error. See "How spectra are matched". For a table whose spectra are
+#'   named by several columns, a data frame with those columns.
 #' @param sort_mz With `by`: `TRUE` to put the peaks of each spectrum in
 #'   m/z order, `FALSE` to keep the rows' order, `NA` (the default) to keep
 #'   it and warn when the m/z of some spectrum decrease. See "Order of the
@@ -149,31 +195,64 @@
 split_peaks <- function(mz = NULL, intensity = NULL, lengths, by, spectra = NULL,
                         sort_mz = NA, columns = NULL) {
     call <- sys.call()
+    split_into(mz, intensity, lengths, by, spectra, sort_mz, columns, call, alone = missing(intensity),
+               positional = !missing(lengths) && given_by_position("lengths", call, parent.frame()))$peaks
+}
+
+# Whether `arg` was given by position in `call`: counts given as the third
+# argument by position, where ids may have been meant, are looked at; by
+# name they are what the call says. A wrapper's `...` in the call stands
+# for what the wrapper's caller wrote, names included, which the frame
+# `env` of the function that wrote `...` holds.
+given_by_position <- function(arg, call, env) {
+    args <- as.list(call)[-1L]
+    written <- if (is.null(names(args))) character(length(args)) else names(args)
+    dots <- vapply(args, identical, NA, quote(...))
+    if (any(dots)) {
+        passed <- tryCatch(as.list(eval(quote(substitute(list(...))), env))[-1L],
+                           error = function(e) list())
+        passed <- if (is.null(names(passed))) character(length(passed)) else names(passed)
+        written <- unlist(lapply(seq_along(args), function(i) if (dots[i]) passed else written[i]))
+    }
+    all(is.na(pmatch(written, arg)))
+}
+
+# What split_peaks() does, for it and for as_mass_peaks(), which takes a
+# table's `extra` column too, cut as the others are, and the columns cut
+# but not packed. `lengths` and `by` missing in the caller are missing
+# here too; `alone` says whether `mz` came alone.
+split_into <- function(mz = NULL, intensity = NULL, lengths, by, spectra = NULL, sort_mz = NA,
+                       columns = NULL, call, alone = TRUE, positional = FALSE, extra = NULL) {
     grouped <- !missing(by)
     from_table <- FALSE
     # how messages name the ids: the argument, or the table's column
     ids <- "'by'"
-    # counts given as the third argument by position, where ids may have
-    # been meant; by name, from flatten_peaks() or from table(), they are
-    # what the call says
-    positional <- !missing(lengths) && all(is.na(pmatch(names(call), "lengths")))
-    if (missing(lengths) && missing(intensity) && !grouped) {
-        if (is_flat_peaks(mz)) {
+    more <- NULL
+    if (missing(lengths) && alone && !grouped) {
+        if (is_flat_peaks(mz) && is.null(extra)) {
             intensity <- mz$intensity
             lengths <- mz$lengths
             mz <- mz$mz
         } else if (is.data.frame(mz)) {
-            columns <- table_columns(mz, columns, call)
+            columns <- table_columns(mz, columns, call, extra)
             from_table <- TRUE
             intensity <- .subset2(mz, columns$intensity)
+            if (!is.null(extra) && !is.null(columns[[extra]]))
+                more <- .subset2(mz, columns[[extra]])
             if (length(columns$spectrum) == 1L) {
                 by <- .subset2(mz, columns$spectrum)
                 ids <- sprintf("the column '%s'", columns$spectrum)
+                if (is.data.frame(spectra))
+                    spectra <- .subset2(spectra, spectra_of_columns_named(spectra, columns$spectrum, call))
             } else {
-                by <- combined_ids(mz[columns$spectrum], call)
+                by <- combined_ids(mz[columns$spectrum], call, spectra)
+                spectra <- by$spectra
+                by <- by$ids
             }
             grouped <- TRUE
             mz <- .subset2(mz, columns$mz)
+        } else if (!is.null(extra)) {
+            fail("'peaks' must be a table of peaks or a list of peak matrices", call)
         }
     }
     if (!is.null(columns) && !from_table)
@@ -197,21 +276,29 @@ split_peaks <- function(mz = NULL, intensity = NULL, lengths, by, spectra = NULL
         if (!is.null(spectra))
             fail("'spectra' goes with 'by', not with 'lengths'", call)
         if (!is_counts(lengths))
-            fail(sprintf("'lengths' must be a plain numeric vector, not %s", a_kind_of(lengths)), call,
-                 "velkora_error_lengths")
+            fail(sprintf("'lengths' must be a plain numeric vector, not %s%s", a_kind_of(lengths),
+                         if (inherits(lengths, "integer64"))
+                             ": convert it with as.integer() once bit64 is loaded (loadNamespace(\"bit64\"))"
+                         else if (is.atomic(lengths) && length(lengths) == rows && rows > 1)
+                             "; if it holds the spectrum of each peak, give it as 'by ='"
+                         else ""), call, "velkora_error_lengths", argument = "lengths")
         if (anyNA(lengths) || any(lengths < 0) || any(lengths != trunc(lengths)))
             fail(paste0("'lengths' must be non-negative whole numbers without NA",
-                        swapped_counts(mz, lengths)), call, "velkora_error_lengths")
+                        swapped_counts(mz, intensity, lengths)), call, "velkora_error_lengths",
+                 argument = "lengths")
         total <- sum(lengths)
         counted <- sprintf("sum of 'lengths' (%.0f)", total)
     }
-    given <- c(mz = length(mz), intensity = length(intensity))
-    given <- given[c(!is.null(mz), !is.null(intensity)) & given != total]
+    if (!is.null(more) && (is.factor(more) || !is.numeric(more) && !is.logical(more)))
+        fail(sprintf("the column '%s' must be numeric, not %s", columns[[extra]], a_kind_of(more)),
+             call, argument = "columns")
+    given <- c(mz = length(mz), intensity = length(intensity), extra = length(more))
+    given <- given[c(!is.null(mz), !is.null(intensity), !is.null(more)) & given != total]
     if (length(given))
         fail(sprintf("%s differs from the length of '%s' (%.0f)%s",
                      counted, names(given)[1L], given[[1L]],
                      if (grouped) ""
-                     else if (nzchar(swapped <- swapped_counts(mz, lengths))) swapped
+                     else if (nzchar(swapped <- swapped_counts(mz, intensity, lengths))) swapped
                      else if (length(lengths) == given[[1L]])
                          "; for the spectrum of each peak, give 'by =' instead of 'lengths'"
                      else ""), call, "velkora_error_lengths")
@@ -229,11 +316,14 @@ split_peaks <- function(mz = NULL, intensity = NULL, lengths, by, spectra = NULL
     mz <- ordered_rows(mz, cut)
     pieces <- chop(mz, cut)
     intensity <- chop(ordered_rows(intensity, cut), cut)
-    peaks <- routine(.Call(C_pack_peaks, pieces, intensity), call)
-    names(peaks) <- names(cut$lengths)
     if ((grouped || tabled) && is.na(sort_mz) && !is.null(mz))
         warn_decreasing(mz, cut, call)
-    peaks
+    if (!is.null(extra))
+        return(list(lengths = cut$lengths, mz = pieces, intensity = intensity,
+                    extra = chop(ordered_rows(in_name_of(as_column(more), call), cut), cut)))
+    peaks <- routine(.Call(C_pack_peaks, pieces, intensity), call)
+    names(peaks) <- names(cut$lengths)
+    list(peaks = peaks)
 }
 
 # Ids in several columns: the spectrum is their combination, as split()
@@ -241,8 +331,14 @@ split_peaks <- function(mz = NULL, intensity = NULL, lengths, by, spectra = NULL
 # the first column, then the second, ...), named as split() names it, the
 # ids joined by ".", each combination a spectrum of its own however its
 # names read. Each column is numbered as factor() would number it, and the
-# combinations by those numbers.
-combined_ids <- function(columns, call) {
+# combinations by those numbers. `spectra`, a data frame with the same
+# columns, gives the spectra instead, matched column by column; a vector
+# of names is matched to the joined names, which must then name one
+# spectrum each. Returns the spectrum of each row as a factor, and what is
+# left of `spectra` to match it to.
+combined_ids <- function(columns, call, spectra = NULL) {
+    if (is.data.frame(spectra))
+        return(list(ids = spectra_of_columns(columns, spectra, call), spectra = NULL))
     code <- 0
     sizes <- integer()
     levels <- list()
@@ -253,8 +349,7 @@ combined_ids <- function(columns, call) {
         levels <- c(levels, list(spectrum$names))
         code <- code * length(spectrum$names) + (spectrum$codes - 1)
     }
-    if (prod(as.double(sizes)) > 2^53)
-        fail("the id columns have too many combinations of ids to number", call, "velkora_error_ids")
+    refuse_combinations(sizes, call)
     distinct <- sort(unique(code))
     # each combination's place in each column, from the last column back
     places <- list()
@@ -263,7 +358,62 @@ combined_ids <- function(columns, call) {
         places[[i]] <- levels[[i]][rest %% sizes[i] + 1]
         rest <- rest %/% sizes[i]
     }
-    coded_factor(match(code, distinct), do.call(paste, c(places, sep = ".")))
+    names <- do.call(paste, c(places, sep = "."))
+    if (!is.null(spectra) && (repeated <- anyDuplicated(names)))
+        fail(sprintf(paste("\"%s\" names more than one spectrum of the columns %s, whose ids are",
+                           "joined by \".\": give 'spectra' as a data frame with these columns"),
+                     names[repeated], quoted(names(columns))), call, "velkora_error_ids",
+             argument = "spectra")
+    list(ids = coded_factor(match(code, distinct), names), spectra = spectra)
+}
+refuse_combinations <- function(sizes, call) {
+    if (prod(as.double(sizes)) > 2^53)
+        fail("the id columns have too many combinations of ids to number", call, "velkora_error_ids")
+}
+
+# The column of `spectra` that holds the spectra's ids.
+spectra_of_columns_named <- function(spectra, name, call) {
+    if (!name %in% names(spectra))
+        fail(sprintf("'spectra' is a data frame without the id column '%s'", name), call,
+             "velkora_error_ids", argument = "spectra")
+    name
+}
+
+# The spectrum of each row among the rows of `spectra`, a data frame with
+# the id columns: each column's ids are matched as 'by' is matched to
+# 'spectra', and the combinations by the places so found.
+spectra_of_columns <- function(columns, spectra, call) {
+    absent <- setdiff(names(columns), names(spectra))
+    if (length(absent))
+        fail(sprintf("'spectra' is a data frame without the id column%s %s", if (length(absent) > 1L) "s" else "",
+                     quoted(absent)), call, "velkora_error_ids", argument = "spectra")
+    wanted <- 0
+    code <- 0
+    sizes <- integer()
+    for (name in names(columns)) {
+        column <- as_ids(columns[[name]], call, sprintf("the column '%s'", name))
+        known <- as_ids(.subset2(spectra, name), call, sprintf("the column '%s' of 'spectra'", name))
+        ids <- unique(known)
+        sizes <- c(sizes, length(ids))
+        wanted <- wanted * length(ids) + (matched_ids(known, ids) - 1)
+        code <- code * length(ids) + (spectra_among(column, ids, call, sprintf("the column '%s'", name)) - 1)
+    }
+    refuse_combinations(sizes, call)
+    if (repeated <- anyDuplicated(wanted))
+        fail(sprintf("'spectra' must name each spectrum once, and its row %d repeats one", repeated),
+             call, "velkora_error_ids", argument = "spectra")
+    at <- match(code, wanted)
+    if (anyNA(at)) {
+        row <- which(is.na(at))[1L]
+        fail(sprintf("the id columns have combinations that are not among 'spectra', such as %s",
+                     paste(sprintf("%s \"%s\"", names(columns),
+                                   vapply(columns, function(x) as.character(x[row]), "")),
+                           collapse = " and ")),
+             call, "velkora_error_not_among_spectra", argument = "spectra",
+             ids = list2DF(lapply(columns, `[`, which(is.na(at) & !duplicated(code)))))
+    }
+    names <- do.call(paste, c(lapply(unname(as.list(spectra[names(columns)])), as.character), sep = "."))
+    coded_factor(at, names)
 }
 
 # A flat column as plain doubles, converted here once, as the routine would
@@ -607,9 +757,13 @@ spectra_among <- function(id, spectra, call, ids) {
     at <- matched_ids(id, spectra)
     if (anyNA(at))
         fail(sprintf("%s has ids that are not among 'spectra', such as \"%s\"", ids,
-                     as.character(id[which(is.na(at))[1L]])), call, "velkora_error_not_among_spectra")
+                     as.character(id[which(is.na(at))[1L]])), call, "velkora_error_not_among_spectra",
+             argument = argument_of(ids), ids = unique(id[is.na(at)]))
     at
 }
+
+# "by" of "'by'", "spectrum" of "the column 'spectrum'".
+argument_of <- function(ids) sub("^[^']*'([^']*)'.*$", "\\1", ids)
 
 # match() of ids to the ids of spectra, with bit64's integer64 matched as
 # the numbers it holds, against numbers of any type; against text, or a
@@ -658,7 +812,7 @@ warn_decreasing <- function(mz, cut, call) {
                            "without this warning; tables put together whose ids repeat give",
                            "it too, see \"Tables from several runs\" in ?split_peaks"),
                      spectra, if (spectra == 1L) "spectrum" else "spectra"), call,
-             "velkora_warning_mz_order")
+             "velkora_warning_mz_order", count = spectra)
 }
 
 # Whether split_peaks() sorts ids with collapse, and cuts runs with vctrs.

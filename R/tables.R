@@ -20,14 +20,18 @@
 #' in a database"). Ids must be unique across tables put together: see
 #' "Tables from several runs" in [split_peaks()].
 #'
+#' A list of MALDIquant's `MassPeaks` objects gives a fourth column, `snr`,
+#' their signal-to-noise ratios, which [as_mass_peaks()] takes back with
+#' the peaks (see "What travels with the peaks" there).
+#'
 #' Columns are taken by position, as in [flatten_peaks()]: a first matrix
 #' with its columns named `"intensity"` and `"mz"`, in that order, or with
 #' more than two columns, is warned about.
 #'
 #' @inheritParams concat_peaks
 #' @returns A data frame with columns `spectrum` (a factor, or integer
-#'   positions for a list without names), `mz` and `intensity` (doubles)
-#'   and one row per peak, spectra in list order and peaks in matrix order.
+#'   positions for a list without names), `mz` and `intensity` (doubles),
+#'   and `snr` (doubles) for a list of `MassPeaks`, and one row per peak, spectra in list order and peaks in matrix order.
 #' @seealso [stack()] and [rep()] with [unlist()], the base R ways;
 #'   [split_peaks()], the way back; [flatten_peaks()], and [Velkora] for an
 #'   overview.
@@ -40,27 +44,34 @@
 #' levels(peaks$spectrum)
 #' identical(split_peaks(peaks), split_peaks(flatten_peaks(p)))
 peak_table <- function(peaks) {
-    peaks <- as_peak_list(peaks)
-    refuse_not_peaks(peaks)
+    call <- sys.call()
+    mass <- is_mass_objects(peaks)
+    if (!mass)
+        refuse_not_peaks(peaks, call)
     spectra <- names(peaks)
     if (anyNA(spectra))
         fail("the names of 'peaks' must not be NA, to be the levels of 'spectrum'",
-             sys.call(), "velkora_error_ids")
+             call, "velkora_error_ids", argument = "peaks")
     if (repeated <- anyDuplicated(spectra))
         fail(sprintf(paste("the names of 'peaks' must be unique, to be the levels of 'spectrum',",
                            "and \"%s\" repeats: for spectra of several runs, name them",
                            "with the run, as in paste(run, names(peaks))"), spectra[repeated]),
-             sys.call(), "velkora_error_ids")
-    warn_columns(peaks)
-    # The routines are called here, not through flatten_peaks(), so that
-    # what they refuse is refused in this function's name.
-    mz <- routine(.Call(C_concat_peaks, peaks, 0L))
-    intensity <- routine(.Call(C_concat_peaks, peaks, 1L))
+             call, "velkora_error_ids", argument = "peaks")
+    flat <- if (mass) mass_flat(peaks, c("mz", "intensity", "snr"), call)
+            else {
+                warn_columns(peaks, call)
+                # the routines are called here, not through flatten_peaks(),
+                # so that what they refuse is refused in this function's name
+                list(mz = routine(.Call(C_concat_peaks, peaks, 0L), call),
+                     intensity = routine(.Call(C_concat_peaks, peaks, 1L), call),
+                     lengths = routine(.Call(C_peak_lengths, peaks), call))
+            }
     # the positions, repeated: the factor's codes, or for unnamed spectra
     # the ids themselves, numbers that databases and files keep as numbers
     # and sort as such, where text would sort "10" before "2"
-    spectrum <- rep.int(seq_along(peaks), routine(.Call(C_peak_lengths, peaks)))
+    spectrum <- rep.int(seq_along(peaks), flat$lengths)
     if (!is.null(spectra))
         spectrum <- coded_factor(spectrum, spectra)
-    list2DF(list(spectrum = spectrum, mz = mz, intensity = intensity))
+    flat$lengths <- NULL
+    list2DF(c(list(spectrum = spectrum), flat))
 }

@@ -28,7 +28,13 @@ rows <- function(job, exprs, rounds) {
     data.frame(job = job, expression = names(exprs), ms = 1e3 * t,
                times_velkora = t / t[[1]], row.names = NULL)
 }
-stopifnot(identical(pack_peaks(objects), pack_peaks(lapply(objects, mass), lapply(objects, intensity))),
+table <- peak_table(objects)
+snr_of <- function(s) s@snr
+stopifnot(identical(peak_lengths(objects), vapply(objects, function(s) length(s@mass), 1L)),
+          identical(concat_peaks(objects, "mz"), unlist(lapply(objects, mass), use.names = FALSE)),
+          identical(table$snr, unlist(lapply(objects, snr), use.names = FALSE)),
+          identical(as_mass_peaks(table), as_mass_peaks(peaks, lapply(objects, snr_of))),
+          identical(pack_peaks(objects), pack_peaks(lapply(objects, mass), lapply(objects, intensity))),
           identical(as_mass_peaks(peaks[1:100]),
                     lapply(peaks[1:100], function(m) createMassPeaks(m[, 1], m[, 2]))))
 field <- rbind(
@@ -38,6 +44,28 @@ field <- rbind(
             quote(pack_peaks(lapply(objects, mass), lapply(objects, intensity))),
         "Map(cbind, lapply(mass), lapply(intensity))" =
             quote(Map(cbind_peaks, lapply(objects, mass), lapply(objects, intensity)))), 5L),
+    rows("counts of MassPeaks", list(
+        "peak_lengths(objects)" = quote(peak_lengths(objects)),
+        "vapply(objects, function(s) length(s@mass), 1L)" =
+            quote(vapply(objects, function(s) length(s@mass), 1L)),
+        "lengths(lapply(objects, mass))" = quote(lengths(lapply(objects, mass)))), 5L),
+    rows("one column of MassPeaks", list(
+        "concat_peaks(objects, \"mz\")" = quote(concat_peaks(objects, "mz")),
+        "unlist(lapply(objects, mass))" = quote(unlist(lapply(objects, mass), use.names = FALSE))), 5L),
+    rows("MassPeaks to a peak table with snr", list(
+        "peak_table(objects)" = quote(peak_table(objects)),
+        "data.frame(rep(), unlist(lapply(mass)), ...)" = quote(data.frame(
+            spectrum = factor(rep(names(objects), lengths(lapply(objects, mass))), names(objects)),
+            mz = unlist(lapply(objects, mass), use.names = FALSE),
+            intensity = unlist(lapply(objects, intensity), use.names = FALSE),
+            snr = unlist(lapply(objects, snr), use.names = FALSE)))), 3L),
+    rows("a peak table with snr to MassPeaks", list(
+        "as_mass_peaks(table)" = quote(as_mass_peaks(table)),
+        "as_mass_peaks(split_peaks(table), split(snr))" =
+            quote(as_mass_peaks(split_peaks(table), unname(split(table$snr, table$spectrum)))),
+        "Map(createMassPeaks, split(mz), split(intensity), split(snr))" =
+            quote(Map(createMassPeaks, split(table$mz, table$spectrum),
+                      split(table$intensity, table$spectrum), split(table$snr, table$spectrum)))), 3L),
     rows("out: peak matrices to MassPeaks", list(
         "as_mass_peaks(peaks)" = quote(as_mass_peaks(peaks)),
         "lapply(createMassPeaks())" =

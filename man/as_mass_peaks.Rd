@@ -3,37 +3,53 @@
 \name{as_mass_peaks}
 \alias{as_mass_peaks}
 \alias{as_mass_spectra}
-\title{Peak matrices as MALDIquant's objects}
+\title{Peak matrices and peak tables as MALDIquant's objects}
 \usage{
-as_mass_peaks(peaks, snr = NULL, metaData = NULL)
+as_mass_peaks(
+  peaks,
+  snr = NULL,
+  metaData = NULL,
+  spectra = NULL,
+  sort_mz = NA,
+  columns = NULL
+)
 
 as_mass_spectra(peaks, metaData = NULL)
 }
 \arguments{
-\item{peaks}{A list of matrices (of any number of columns, of any type
-that converts to double) or \code{NULL}s. Any other element is an error. A
-data frame is refused.}
+\item{peaks}{A list of peak matrices, as made by \code{\link[=pack_peaks]{pack_peaks()}}, with
+\code{NULL} elements allowed; or, for \code{as_mass_peaks()}, a peak table with
+columns \code{spectrum}, \code{mz} and \code{intensity}, and \code{snr} if it has one, as
+\code{\link[=split_peaks]{split_peaks()}} takes it.}
 
-\item{snr}{\code{NULL}, for signal-to-noise ratios all \code{NA}, or a list with
-one numeric vector for each element of \code{peaks}, as long as its peaks
-(\code{NULL} for a spectrum without peaks), such as \code{lapply(x, MALDIquant::snr)}.}
+\item{snr}{\code{NULL}, for signal-to-noise ratios all \code{NA} (or, with a table,
+its column \code{snr}), or a list with one numeric vector for each element
+of \code{peaks}, as long as its peaks (\code{NULL} for a spectrum without
+peaks), such as \code{lapply(x, MALDIquant::snr)}. See "Pairing by name".}
 
-\item{metaData}{\code{NULL}, for empty metadata, or a list with one list for
-each element of \code{peaks}, such as \code{lapply(x, MALDIquant::metaData)}.}
+\item{metaData}{\code{NULL}, for empty metadata, or a list with one list (or
+\code{NULL}) for each spectrum, such as \code{lapply(x, MALDIquant::metaData)}.
+See "Pairing by name".}
+
+\item{spectra, sort_mz, columns}{With a table: as in \code{\link[=split_peaks]{split_peaks()}}. The
+column of signal-to-noise ratios is \code{snr}, or the one that
+\code{columns = list(snr = )} names.}
 }
 \value{
 A list of \code{MassPeaks} (or \code{MassSpectrum}) objects, one for each
-element of \code{peaks} and named by \code{names(peaks)}; a \code{NULL} element gives
-an object without peaks. Columns are taken by position, as in
-\code{\link[=flatten_peaks]{flatten_peaks()}}.
+element of \code{peaks} (or spectrum of the table) and named by
+\code{names(peaks)} (or as \code{\link[=split_peaks]{split_peaks()}} names them); a \code{NULL} element
+gives an object without peaks. Columns of matrices are taken by
+position, as in \code{\link[=flatten_peaks]{flatten_peaks()}}.
 }
 \description{
-The way from peak matrices to the MALDIquant package, which keeps each
-spectrum's picked peaks in a \code{MassPeaks} object and each profile
-spectrum in a \code{MassSpectrum} object. The way in is \code{\link[=pack_peaks]{pack_peaks()}}, which
-takes a list of either as its only argument; \code{\link[=peak_lengths]{peak_lengths()}},
-\code{\link[=concat_peaks]{concat_peaks()}}, \code{\link[=flatten_peaks]{flatten_peaks()}} and \code{\link[=peak_table]{peak_table()}} take such a list
-too, packing it once first.
+The way from peak matrices, or a peak table, to the MALDIquant package,
+which keeps each spectrum's picked peaks in a \code{MassPeaks} object and
+each profile spectrum in a \code{MassSpectrum} object. The way in is
+\code{\link[=pack_peaks]{pack_peaks()}}, which takes a list of either as its only argument;
+\code{\link[=peak_lengths]{peak_lengths()}}, \code{\link[=concat_peaks]{concat_peaks()}}, \code{\link[=flatten_peaks]{flatten_peaks()}} and \code{\link[=peak_table]{peak_table()}}
+take such a list too, reading the objects' slots directly, about as fast
+as \code{lapply(x, MALDIquant::mass)} does.
 }
 \details{
 Each object is what \code{MALDIquant::createMassPeaks(m[, "mz"], m[, "intensity"], snr, metaData)} (or \code{createMassSpectrum()}) makes of
@@ -42,15 +58,39 @@ MALDIquant's constructors check and warn about each object in turn and
 are many times slower. So nothing is checked: negative or unsorted m/z,
 which MALDIquant warns about, and the \code{NA} m/z that \code{\link[=pack_peaks]{pack_peaks()}} pads
 with, on which MALDIquant fails, are kept as they are.
-
-What each direction keeps: \code{\link[=pack_peaks]{pack_peaks()}} takes the m/z (\code{mass}) and the
-intensities of each object, as doubles, and the names of the list; it
-leaves out \code{snr} and \code{metaData}, which peak matrices do not hold. These
-functions make objects of the two columns and the names of \code{peaks}, with
-\code{snr} and \code{metaData} from their arguments: given the values of the
-original objects, \code{as_mass_peaks(pack_peaks(x), lapply(x, MALDIquant::snr), lapply(x, MALDIquant::metaData))} is identical to \code{x}
-for picked peaks whose m/z and intensities are doubles.
 }
+\section{What travels with the peaks}{
+
+\code{\link[=pack_peaks]{pack_peaks()}} takes the m/z (\code{mass}) and the intensities of each
+object, as doubles, and the names of the list; it leaves out \code{snr} and
+\code{metaData}, which peak matrices do not hold, so that \code{as_mass_peaks( pack_peaks(x), lapply(x, MALDIquant::snr), lapply(x, MALDIquant::metaData))} is identical to \code{x} for picked peaks whose m/z
+and intensities are doubles.
+
+A peak table keeps \code{snr}: \code{\link[=peak_table]{peak_table()}} of a list of \code{MassPeaks} has a
+column \code{snr}, and \code{as_mass_peaks()} of a table with such a column gives
+each object its ratios, cut, and with \code{sort_mz = TRUE} sorted, as the
+peaks are, so \code{as_mass_peaks(peak_table(x), metaData = lapply(x, MALDIquant::metaData))} is identical to \code{x}, whatever order the table's
+rows come in from a database or a file.
+
+A spectrum's \code{metaData} is a list of its own, which belongs beside the
+peak table, in a table with one row per spectrum: its id, and the
+metadata as columns of their own, or whole, serialized, as in
+\code{data.frame(spectrum = names(x), metaData = I(lapply(lapply(x, MALDIquant::metaData), serialize, NULL)))}, which a database keeps as
+BLOBs. Read back, \code{setNames(lapply(spectra$metaData, unserialize), spectra$spectrum)} is \code{metaData} again, and pairs with the spectra by
+name.
+}
+
+\section{Pairing by name}{
+
+\code{snr} and \code{metaData} are paired with the spectra by position, unless both
+they and the spectra are named: then by name, since lists split by the
+same ids come back in the order that \code{factor()} gives their names
+(\code{"serum1"}, \code{"serum10"}, \code{"serum2"}), which is seldom the order of the
+spectra. Names that are not those of the spectra are refused, and so are
+names of the spectra that repeat; \code{\link[=unname]{unname()}} pairs such lists by
+position.
+}
+
 \examples{
 \dontshow{if (requireNamespace("MALDIquant", quietly = TRUE)) (if (getRversion() >= "3.4") withAutoprint else force)(\{ # examplesIf}
 p <- pack_peaks(list(a = c(100, 200), b = 300), list(c(5, 6), 7))
@@ -58,9 +98,19 @@ peaks <- as_mass_peaks(p, snr = list(c(12, 8), 20))
 peaks$a
 identical(pack_peaks(peaks), p)
 as_mass_spectra(p)$b
+
+# through a table, rows in any order, snr and metadata kept
+table <- peak_table(peaks)
+table
+rows <- table[c(3, 2, 1), ]
+back <- as_mass_peaks(rows, metaData = list(b = list(id = 2), a = list(id = 1)),
+                      sort_mz = TRUE)
+MALDIquant::snr(back$a)
+MALDIquant::metaData(back$b)
 \dontshow{\}) # examplesIf}
 }
 \seealso{
 \code{\link[=lapply]{lapply()}} with \code{MALDIquant::createMassPeaks()}, the base R way;
-\code{\link[=pack_peaks]{pack_peaks()}}, the way back, and \link{Velkora} for an overview.
+\code{\link[=pack_peaks]{pack_peaks()}} and \code{\link[=peak_table]{peak_table()}}, the ways back, and \link{Velkora} for an
+overview.
 }

@@ -13,8 +13,8 @@ data frame is refused.}
 }
 \value{
 A data frame with columns \code{spectrum} (a factor, or integer
-positions for a list without names), \code{mz} and \code{intensity} (doubles)
-and one row per peak, spectra in list order and peaks in matrix order.
+positions for a list without names), \code{mz} and \code{intensity} (doubles),
+and \code{snr} (doubles) for a list of \code{MassPeaks}, and one row per peak, spectra in list order and peaks in matrix order.
 }
 \description{
 Turns a list of peak matrices into the long table that databases, files
@@ -37,6 +37,10 @@ with \code{split_peaks(table, spectra = ids, sort_mz = TRUE)}, \code{ids} being
 the spectra in their order (see \code{\link[=split_peaks]{split_peaks()}} and the vignette, "Peaks
 in a database"). Ids must be unique across tables put together: see
 "Tables from several runs" in \code{\link[=split_peaks]{split_peaks()}}.
+
+A list of MALDIquant's \code{MassPeaks} objects gives a fourth column, \code{snr},
+their signal-to-noise ratios, which \code{\link[=as_mass_peaks]{as_mass_peaks()}} takes back with
+the peaks (see "What travels with the peaks" there).
 
 Columns are taken by position, as in \code{\link[=flatten_peaks]{flatten_peaks()}}: a first matrix
 with its columns named \code{"intensity"} and \code{"mz"}, in that order, or with

@@ -55,7 +55,8 @@ their rows.}
 each once, for example the spectra table of a database. The result has
 exactly these spectra, in this order and named by them, those without
 peaks as 0 x 2 matrices; an id in \code{by} that is not among them is an
-error.}
+error. See "How spectra are matched". For a table whose spectra are
+named by several columns, a data frame with those columns.}
 
 \item{sort_mz}{With \code{by}: \code{TRUE} to put the peaks of each spectrum in
 m/z order, \code{FALSE} to keep the rows' order, \code{NA} (the default) to keep
@@ -92,14 +93,60 @@ a table with one row per peak, become a list of peak matrices again.
 The spectra are given either by \code{lengths}, the number of peaks of each
 spectrum with the rows in spectrum order, or by \code{by}, the spectrum of
 each peak, with the rows in any order. With \code{by}, the rules are those of
-\code{split(x, f = by)}: there is one spectrum for each level of
-\code{factor(by)} (a factor's own levels, unused ones included, give spectra
-without peaks), in the order of the levels and named by them. \code{spectra}
-names the spectra instead, in the order wanted: ids stored as text or
-numbers (by a database, a file or another tool) keep neither the order
-of the spectra nor those without peaks, and \code{factor()} would sort them
-as text, \code{"10"} before \code{"2"}.
+\code{split(x, f = by)}: a factor gives one spectrum for each of its levels,
+unused ones included (as spectra without peaks), and other ids one for
+each level of \code{factor(by)}, in the order of the levels and named by them.
+\code{spectra} names the spectra instead, in the order wanted: ids stored as
+text or numbers (by a database, a file or another tool) keep neither the
+order of the spectra nor those without peaks, and \code{factor()} would sort
+them as text, \code{"10"} before \code{"2"}.
 }
+\section{Where it differs from split()}{
+
+The grouping is \code{split(x, by)}'s but for three cases, each on purpose:
+\itemize{
+\item \code{bit64::integer64} ids are put in the order of their numbers, where
+\code{factor()} orders them by their bits (negative numbers after the
+positive ones).
+\item Ids of classes whose elements \code{\link[=unique]{unique()}} strips of their class
+(\code{as.hexmode()}, \code{as.roman()}) are taken as the numbers they hold:
+\code{split()} names the levels by those numbers and then finds none of the
+classed ids among them, dropping every row.
+\item Ids whose text is \code{NA} (times too far off to print) are refused, where
+\code{split()} drops their rows without a word.
+}
+
+Double ids are named as \code{\link[=as.character]{as.character()}} names them, as \code{factor()} does:
+\code{1e+05} where the integer \code{100000L} is named \code{"100000"}, and \code{0.1 + 0.2}
+as \code{"0.3"}, so that numbers that print alike are one spectrum. A database
+that gives a column back as REAL where it was written as INTEGER
+therefore renames such spectra: convert the ids with \code{\link[=as.integer]{as.integer()}}
+first, or give \code{spectra}, which is matched by value.
+}
+
+\section{How spectra are matched}{
+
+With \code{spectra}, each id of \code{by} is looked up among them with \code{\link[=match]{match()}}'s
+rules, and one that is not found is an error:
+\itemize{
+\item numbers against numbers by their values, whatever their types: \code{2L}
+and \code{2} are one id;
+\item text against text as \code{\link[=match]{match()}} compares it, one text in two encodings
+alike, and numbers against text by the text that \code{\link[=as.character]{as.character()}}
+gives them (\code{1e+05}, not \code{"100000"});
+\item a factor by its labels, against text or numbers;
+\item \code{bit64::integer64} against numbers of any type by the whole numbers
+they hold (doubles that are not whole, or beyond 2^63, match nothing),
+and against text or a factor by its text.
+}
+
+Ids in several columns (see \code{columns}) are matched column by column
+when \code{spectra} is a data frame with the same columns, one row a
+spectrum, such as the spectra table of a database; a vector is matched
+to the ids joined by \code{"."}, and is refused where two spectra's joined
+ids read alike.
+}
+
 \section{Order of the peaks}{
 
 Within a spectrum, peaks keep the order of their rows. Flat columns from
@@ -133,10 +180,16 @@ matrix.
 
 Ids must be unique across all the tables that are put together: two
 runs read with the same reader usually name their spectra alike (\code{s1},
-\code{s2}, ...), and \code{rbind()} of their tables would merge spectra. Make the
-ids unique before binding, for example with
-\code{table$spectrum <- paste(run, table$spectrum)} or
-\code{interaction(run, table$spectrum, lex.order = TRUE)}.
+\code{s2}, ...), and \code{rbind()} of their tables would merge spectra. Keep the
+run in a column of its own and name both columns, as in
+\code{split_peaks(table, columns = list(spectrum = c("run", "spectrum")))},
+which gives only the spectra that occur, named \code{"A.s1"}, or with
+\code{spectra} a data frame of the two columns (see "How spectra are
+matched"). Or make the ids unique before binding, with
+\code{table$spectrum <- paste(run, table$spectrum)}. \code{interaction()} keeps
+every combination of its factors' levels, so that spectra found in
+neither run come back without peaks, unless it is given \code{drop = TRUE}:
+\code{interaction(run, table$spectrum, drop = TRUE, lex.order = TRUE)}.
 }
 
 \section{Speed}{
@@ -158,7 +211,8 @@ where they are. Runs are cut with \code{vctrs::vec_chop()} when vctrs 0.6.0
 or later is installed, several times faster than with \code{\link[=split]{split()}};
 \code{options(Velkora.use_vctrs = FALSE)} keeps to \code{split()}. Whether
 either package can be used is found once each time its namespace is
-loaded.
+loaded; \code{\link[=velkora_accelerators]{velkora_accelerators()}} tells which are used, and what to
+install where one is missing or too old.
 }
 
 \examples{

@@ -49,12 +49,37 @@ R's message.
 }
 
 Each condition's call is the call of the Velkora function that raised it,
-and its message names that function's arguments (\code{'by'}, \code{'mz'}). A
-function that wraps Velkora's gets the same: to report in its own name,
-catch the class and signal again, for example with
+and its message names that function's arguments (\code{'by'}, \code{'mz'}). In
+the call, an argument that is a value rather than an expression and holds
+more than four elements, as \code{\link[=do.call]{do.call()}} puts whole tables into calls, is
+shown by its class in angle brackets, as \verb{<data.frame>}, so that the call prints on a
+line. A function that wraps Velkora's gets the same: to report in its
+own name, catch the class and signal again, for example with
 \code{stop(conditionMessage(e), call. = FALSE)}, or with a condition of its
 own whose \code{call} is its own \code{sys.call()}.
 }
+\section{Fields}{
+
+Besides \code{message} and \code{call}, a condition holds what a handler needs to
+act on it without reading the message:
+\itemize{
+\item \code{argument}: the name of the argument concerned (\code{"lengths"},
+\code{"spectra"}, \code{"snr"}), or of the table's column where a table's column
+is concerned (\code{"spectrum"}): the one that the message names first.
+\code{NULL} where the message names none, as in R's own messages from a
+conversion.
+\item \code{ids} (\code{velkora_error_not_among_spectra}): the distinct ids that are not
+among \code{spectra}, as they came (a data frame of the id columns for
+spectra named by several columns).
+\item \code{count} (\code{velkora_warning_mz_order}): the number of spectra whose m/z
+decrease.
+\item \code{package} (\code{velkora_error_package}): the package that is needed.
+}
+
+For example, \code{tryCatch(split_peaks(table, spectra = known), velkora_error_not_among_spectra = function(e) e$ids)} gives the ids that
+\code{known} lacks.
+}
+
 \examples{
 # muffle one kind of warning, and only that kind
 table <- data.frame(spectrum = c("a", "a"), mz = c(200, 100), intensity = 1:2)

@@ -140,7 +140,7 @@ inline void prefetch_ahead(SEXP list, R_xlen_t i, R_xlen_t n)
 void refuse_integer64(SEXP x, R_xlen_t i, const char *arg)
 {
     if (Rf_isObject(x) && Rf_inherits(x, "integer64"))
-        Rf_error("element %lld of '%s' is of class \"integer64\": convert it with bit64::as.double.integer64()",
+        Rf_error("element %lld of '%s' is of class \"integer64\": convert it with as.double() once bit64 is loaded (loadNamespace(\"bit64\"))",
                  (long long) i + 1, arg);
 }
 

@@ -24,13 +24,11 @@ r="$dir/build/bin/R"
 log="$dir/build.log"
 apt_get() { apt-get -o DPkg::Lock::Timeout=600 "$@"; }
 
-# The test tools, the vignette's builders and data, and what R CMD check
-# itself uses. Suggests that take minutes to compile and that no routine's
-# check needs (collapse, which split_peaks() groups ids with, the database
-# and the file format of peak tables, what news() reads NEWS.md with) are
-# left to Debian's R: their tests skip here, and split_peaks() takes its
-# base R way (see release-check.sh).
-packages="testthat knitr rmarkdown MALDIquant readMzXmlData codetools"
+# Everything the package suggests, at CRAN's current versions, as CRAN's
+# own check has them, and what R CMD check itself uses (codetools).
+packages=$(sed -n '/^Suggests:/,/^[A-Z]/p' "$here/../DESCRIPTION" | sed '1s/^Suggests://;$d' \
+    | tr ',' '\n' | sed 's/(.*)//; s/[[:space:]]//g' | grep -vx 'methods' | grep . | tr '\n' ' ')
+packages="$packages codetools"
 install_packages() {
     # only this R's own library, whatever the caller's R has set
     env -u R_LIBS -u R_LIBS_USER R_LIBS_SITE= "$dir/build/bin/Rscript" \

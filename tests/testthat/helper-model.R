@@ -59,7 +59,7 @@ model_dims <- function(x) {
 # bit64's 64-bit integers live in the bits of doubles, and are refused.
 model_refuse_integer64 <- function(x, i, arg) {
     if (inherits(x, "integer64"))
-        own_error("element %d of '%s' is of class \"integer64\": convert it with bit64::as.double.integer64()", i, arg)
+        own_error("element %d of '%s' is of class \"integer64\": convert it with as.double() once bit64 is loaded (loadNamespace(\"bit64\"))", i, arg)
 }
 
 model_pack <- function(mz, intensity) {

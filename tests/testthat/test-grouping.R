@@ -20,7 +20,7 @@ model_grouped <- function(mz, intensity, by, spectra = NULL) {
         # in its class
         by <- unclass(by)
     } else if (inherits(by, "integer64")) {
-        by <- factor(as.character(by), levels = as.character(bit64::sort.integer64(bit64::unique.integer64(by))))
+        by <- factor(as.character(by), levels = as.character(sort(unique(by))))
     }
     model_split_by(mz, intensity, by)
 }

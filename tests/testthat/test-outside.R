@@ -114,10 +114,10 @@ test_that("integer64 ids and columns are read as bit64 reads them", {
 test_that("integer64 is refused by its class, never read as its bits", {
     column <- structure(c(1.48e-314, 9.88e-324, 2.47e-323), class = "integer64")
     expect_error(pack_peaks(list(1:3, 4:6), list(1:3, column)),
-                 "element 2 of 'intensity' is of class \"integer64\": convert it with bit64::as.double.integer64()",
+                 "element 2 of 'intensity' is of class \"integer64\": convert it with as.double() once bit64 is loaded (loadNamespace(\"bit64\"))",
                  fixed = TRUE)
     expect_error(concat_peaks(list(matrix(0, 2, 2), structure(matrix(column, 3, 1), class = "integer64")), 1),
-                 "element 2 of 'peaks' is of class \"integer64\": convert it with bit64::as.double.integer64()",
+                 "element 2 of 'peaks' is of class \"integer64\": convert it with as.double() once bit64 is loaded (loadNamespace(\"bit64\"))",
                  fixed = TRUE)
     # other classed doubles are numbers, and copied as such
     expect_identical(as.vector(pack_peaks(list(as.Date("1970-01-11")))[[1]][, "mz"]), 10)
@@ -203,7 +203,8 @@ test_that("MALDIquant's objects go into peak matrices and back", {
     # read wherever peak matrices are, packed once
     expect_identical(peak_lengths(picked), peak_lengths(want))
     expect_identical(flatten_peaks(picked), flatten_peaks(want))
-    expect_identical(peak_table(picked), peak_table(want))
+    expect_identical(peak_table(picked)[1:3], peak_table(want))
+    expect_identical(peak_table(picked)$snr, unlist(lapply(picked, MALDIquant::snr), use.names = FALSE))
     expect_identical(concat_peaks(picked, "intensity"), concat_peaks(want, "intensity"))
     expect_identical(as_mass_peaks(picked), back)
     expect_error(pack_peaks(picked, want), "'mz' is a list of MALDIquant objects, not a list of vectors", fixed = TRUE)
