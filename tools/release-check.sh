@@ -18,10 +18,10 @@ cd "$out"
 # The CRAN is the one this machine's R is set to use.
 cran=${CRAN:-$(Rscript "$src/tools/cran-repos.R")} || exit 1
 printf 'options(repos = c(CRAN = "%s"))\n' "$cran" >"$out/Rprofile"
-# Some Suggests are not installed in this R (see release-r.sh); what needs
-# them skips, as it does wherever they are missing.
+# Every Suggests is installed in this R at CRAN's current version (see
+# release-r.sh), as on CRAN's own check: one that is missing fails the check.
 export R_PROFILE_USER="$out/Rprofile" R_LIBS_SITE= _R_CHECK_CRAN_INCOMING_REMOTE_=false \
-    _R_CHECK_SYSTEM_CLOCK_=0 _R_CHECK_FORCE_SUGGESTS_=false VELKORA_STRICT_VIGNETTE=true
+    _R_CHECK_SYSTEM_CLOCK_=0 _R_CHECK_FORCE_SUGGESTS_=true VELKORA_STRICT_VIGNETTE=true
 unset R_LIBS R_LIBS_USER
 
 "$r" CMD build --no-manual "$src"
