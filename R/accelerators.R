@@ -26,7 +26,10 @@
 #' @examples
 #' velkora_accelerators()
 #' velkora_accelerators()[, c("package", "used", "advice")]
-velkora_accelerators <- function() {
+velkora_accelerators <- function() accelerator_rows(installed_version)
+
+# The rows of velkora_accelerators(), given how to find a package's version.
+accelerator_rows <- function(installed_version) {
     known <- list(
         list(package = "collapse", job = "sorts the rows by their ids", needs = "1.9.0",
              option = "Velkora.use_collapse", instead = "base R's order(method = \"radix\")"),

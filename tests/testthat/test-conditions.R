@@ -127,3 +127,59 @@ test_that("mistakes that users make are told what was given and what to do", {
         expect_identical(conditionMessage(err), case[[2]], label = deparse(case[[1]]))
     }
 })
+
+test_that("a wrapper's caller gets what a direct call gets: the warning on what it wrote, a short call", {
+    f <- function(...) split_peaks(...)
+    g <- function(...) f(...)
+    h <- function(x, ...) split_peaks(x, ...)
+    mz <- c(10, 20, 30)
+    counts <- c(0, 1, 2)
+    cases <- list(
+        list(quote(split_peaks(mz, NULL, counts)), TRUE),
+        list(quote(split_peaks(mz, NULL, lengths = counts)), FALSE),
+        list(quote(f(mz, NULL, counts)), TRUE),
+        list(quote(f(mz, NULL, lengths = counts)), FALSE),
+        list(quote(f(mz, NULL, len = counts)), FALSE),
+        list(quote(g(mz, NULL, lengths = counts)), FALSE),
+        list(quote(g(mz, NULL, counts)), TRUE),
+        list(quote(h(mz, lengths = counts)), FALSE),
+        list(quote(do.call(split_peaks, list(mz, NULL, lengths = counts))), FALSE),
+        list(quote(do.call(split_peaks, list(mz, NULL, counts))), TRUE)
+    )
+    for (case in cases) {
+        warned <- tryCatch({ eval(case[[1]]); FALSE }, velkora_warning_lengths_as_ids = function(w) TRUE)
+        expect_identical(warned, case[[2]], label = deparse(case[[1]]))
+    }
+    # do.call() puts the values in the call: the call stays one line
+    big <- data.frame(spectrum = rep(1:3, 100), mz = seq_len(300), intensity = 1)
+    for (e in list(tryCatch(do.call(split_peaks, list(big, spectra = 1:2)), error = identity),
+                   tryCatch(do.call("split_peaks", list(big$mz, big$intensity, by = big$spectrum, spectra = 1:2)),
+                            error = identity))) {
+        expect_s3_class(e, "velkora_error_not_among_spectra")
+        expect_length(deparse(conditionCall(e)), 1L)
+        expect_identical(conditionCall(e)[[1]], quote(split_peaks))
+    }
+    expect_identical(deparse(conditionCall(tryCatch(do.call(split_peaks, list(big, spectra = 1:2)), error = identity))),
+                     "split_peaks(`<data.frame>`, spectra = 1:2)")
+})
+
+test_that("conditions carry the fields a handler needs: the argument, the ids, the count", {
+    table <- data.frame(spectrum = c("a", "b", "c", "c", "d", "d"), mz = c(2, 1, 5, 4, 9, 8), intensity = 1)
+    not_among <- tryCatch(split_peaks(table, spectra = c("a", "c"), sort_mz = TRUE), error = identity)
+    expect_identical(not_among$ids, c("b", "d"))
+    expect_identical(not_among$argument, "spectrum")
+    expect_identical(tryCatch(split_peaks(1:4, by = c(5, 5, 6, 7), spectra = 5), error = identity)$ids, c(6, 7))
+    order <- tryCatch(split_peaks(table), warning = identity)
+    expect_identical(order$count, 2L)
+    fields <- list(
+        list(quote(split_peaks(1:3, 1:3, c(1, 1))), "lengths"),
+        list(quote(split_peaks(1:3, 1:3, by = list(1, 2, 3))), "by"),
+        list(quote(split_peaks(table, spectra = c("a", "a"))), "spectra"),
+        list(quote(concat_peaks(list(), "m")), "column"),
+        list(quote(pack_peaks(list(1, 2), list(1))), "mz"),
+        list(quote(split_peaks(table, columns = list(spectrum = "id"))), "columns")
+    )
+    for (case in fields)
+        expect_identical(tryCatch(eval(case[[1]]), error = identity)$argument, case[[2]],
+                         label = deparse(case[[1]]))
+})

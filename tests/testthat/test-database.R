@@ -99,3 +99,33 @@ test_that("what a database or a file changes in the values is known", {
     nanoparquet::write_parquet(table, file, encoding = "PLAIN")
     expect_identical(writeBin(nanoparquet::read_parquet(file)$intensity, raw()), writeBin(values, raw()))
 })
+
+test_that("picked MassPeaks go through SQLite as a peak table and a spectra table, and come back identical", {
+    skip_if_not_installed("MALDIquant")
+    skip_if_not_installed("DBI")
+    skip_if_not_installed("RSQLite")
+    picked <- picked_serum_peaks()
+    picked <- c(picked[1:8], list(blank = MALDIquant::createMassPeaks(numeric(), numeric(),
+                                                                      metaData = list(name = "blank"))),
+                picked[9:16])
+    meta <- lapply(picked, MALDIquant::metaData)
+    con <- DBI::dbConnect(RSQLite::SQLite(), ":memory:")
+    on.exit(DBI::dbDisconnect(con))
+    set.seed(35)
+    table <- peak_table(picked)
+    DBI::dbWriteTable(con, "peaks", table[sample(nrow(table)), ], row.names = FALSE)
+    DBI::dbExecute(con, "CREATE INDEX by_intensity ON peaks(intensity)")
+    # each spectrum's metadata whole, serialized, as the help says
+    DBI::dbWriteTable(con, "spectra", data.frame(spectrum = names(picked),
+                                                 metaData = I(lapply(meta, serialize, NULL))))
+    spectra <- DBI::dbGetQuery(con, "SELECT spectrum FROM spectra ORDER BY rowid")$spectrum
+    # read in another order, and paired by name
+    rows <- DBI::dbGetQuery(con, "SELECT * FROM spectra ORDER BY spectrum DESC")
+    back_meta <- setNames(lapply(rows$metaData, unserialize), rows$spectrum)
+    for (query in c("SELECT * FROM peaks", "SELECT * FROM peaks WHERE intensity > -1",
+                    "SELECT * FROM peaks ORDER BY spectrum, mz")) {
+        back <- DBI::dbGetQuery(con, query)
+        expect_identical(as_mass_peaks(back, metaData = back_meta, spectra = spectra, sort_mz = TRUE),
+                         picked, label = query)
+    }
+})

@@ -125,3 +125,55 @@ test_that("an accelerator is looked for once for each time its namespace is load
     expect_true(Velkora:::usable("vctrs", "0.0.1"))
     expect_identical(seen$vctrs$namespace, asNamespace("vctrs"))
 })
+
+test_that("the mistakes that users make most are told how to put them right", {
+    tab <- data.frame(spectrum = c("b", "a", "b"), mz = c(1, 2, 3), intensity = c(0.5, 0.25, 0.125))
+    f <- flatten_peaks(split_peaks(tab))
+    cases <- list(
+        list(quote(split_peaks(tab$mz, tab$intensity, tab$spectrum)),
+             "'lengths' must be a plain numeric vector, not a character vector; if it holds the spectrum of each peak, give it as 'by ='"),
+        list(quote(split_peaks(tab$mz, tab$intensity, factor(tab$spectrum))),
+             "'lengths' must be a plain numeric vector, not a factor; if it holds the spectrum of each peak, give it as 'by ='"),
+        list(quote(split_peaks(f$mz, f$lengths, f$intensity)),
+             "'lengths' must be non-negative whole numbers without NA; 'intensity' holds such counts, adding up to the length of 'mz': the arguments go as split_peaks(mz, intensity, lengths)"),
+        list(quote(split_peaks(tab$mz, tab$intensity, by = list(tab$spectrum, tab$spectrum))),
+             "'by' must be a vector or a factor, not a list: for spectra named by several columns, give the table alone, as in split_peaks(table, columns = list(spectrum = c(\"run\", \"scan\")))")
+    )
+    if (requireNamespace("bit64", quietly = TRUE))
+        cases <- c(cases, list(
+            list(quote(split_peaks(tab$mz, tab$intensity, lengths = bit64::as.integer64(c(1, 2)))),
+                 "'lengths' must be a plain numeric vector, not an object of class \"integer64\": convert it with as.integer() once bit64 is loaded (loadNamespace(\"bit64\"))")))
+    # the routine's message for an integer64 element, which holds whether or
+    # not bit64 is loaded
+    n64 <- structure(c(1, 2), class = "integer64")
+    cases <- c(cases, list(list(quote(pack_peaks(list(n64))),
+        "element 1 of 'mz' is of class \"integer64\": convert it with as.double() once bit64 is loaded (loadNamespace(\"bit64\"))")))
+    for (case in cases)
+        expect_identical(tryCatch(eval(case[[1]]), error = conditionMessage), case[[2]],
+                         label = deparse(case[[1]])[1])
+})
+
+test_that("velkora_accelerators() tells which accelerators split_peaks() uses, and what to install", {
+    got <- velkora_accelerators()
+    expect_named(got, c("package", "job", "needs", "installed", "used", "advice"))
+    expect_identical(got$package, c("collapse", "vctrs"))
+    expect_identical(got$used, c(Velkora:::use_collapse(), Velkora:::use_vctrs()))
+    expect_identical(got$advice == "", got$used)
+    rows <- function(version) Velkora:::accelerator_rows(function(package) version)$advice
+    expect_identical(rows(NA_character_),
+                     c("install.packages(\"collapse\"); without it, base R's order(method = \"radix\") is used",
+                       "install.packages(\"vctrs\"); without it, split() is used"))
+    expect_identical(rows("0.5.2")[2],
+                     "install.packages(\"vctrs\"), since 0.5.2 is older than 0.6.0; until then, split() is used")
+    old <- options(Velkora.use_vctrs = FALSE)
+    on.exit(options(old))
+    expect_identical(velkora_accelerators()$advice[2],
+                     "options(Velkora.use_vctrs = FALSE) keeps it unused: split() is used instead")
+    expect_false(velkora_accelerators()$used[2])
+})
+
+test_that("Suggests sets no version floor that the package checks itself when it runs", {
+    suggests <- utils::packageDescription("Velkora")$Suggests
+    skip_if(is.null(suggests), "the package's DESCRIPTION is not at hand")
+    expect_false(grepl("(collapse|vctrs)[[:space:]]*\\(", suggests))
+})

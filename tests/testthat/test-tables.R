@@ -183,3 +183,75 @@ test_that("a table's columns are taken by the names given, its ids from one colu
     expect_error(split_peaks(1:2, by = 1:2, columns = list(spectrum = "id")),
                  "'columns' goes with a table given alone", fixed = TRUE)
 })
+
+test_that("spectra named by several columns are matched column by column to a spectra table", {
+    # two runs whose joined ids read alike: "a.b.c"
+    rows <- data.frame(run = c("a.b", "a", "a.b", "z"), scan = c("c", "b.c", "c", "1"),
+                       mz = c(1, 2, 3, 4), intensity = c(5, 6, 7, 8))
+    by_columns <- list(spectrum = c("run", "scan"))
+    spectra <- data.frame(run = c("a", "a.b", "z", "y"), scan = c("b.c", "c", "1", "2"))
+    want <- setNames(pack_peaks(list(2, c(1, 3), 4, NULL), list(6, c(5, 7), 8, NULL)),
+                     c("a.b.c", "a.b.c", "z.1", "y.2"))
+    for (fast in c(TRUE, FALSE)) {
+        expect_identical(with_split_path(fast, split_peaks(rows, spectra = spectra, columns = by_columns)), want)
+        # the table's own columns, in other types: numbers against numbers
+        numbered <- transform(rows, scan = c(3, 1, 3, 2), run = factor(run))
+        expect_identical(with_split_path(fast, split_peaks(numbered, columns = by_columns,
+                                                           spectra = data.frame(run = c("a.b", "a", "z"), scan = c(3L, 1L, 2L)))),
+                         setNames(pack_peaks(list(c(1, 3), 2, 4), list(c(5, 7), 6, 8)), c("a.b.3", "a.1", "z.2")))
+    }
+    # one id column, and its spectra table
+    one <- data.frame(spectrum = c("s2", "s1"), mz = 1:2, intensity = 3:4)
+    expect_identical(split_peaks(one, spectra = data.frame(spectrum = c("s1", "s2", "s3"), note = "x")),
+                     split_peaks(one, spectra = c("s1", "s2", "s3")))
+    # every run and every scan known, but not run z's scan 1
+    crossed <- data.frame(run = c("a", "a.b", "y", "z"), scan = c("b.c", "c", "1", "2"))
+    missing <- tryCatch(split_peaks(rows, spectra = crossed, columns = by_columns), error = identity)
+    expect_s3_class(missing, "velkora_error_not_among_spectra")
+    expect_identical(missing$ids, data.frame(run = "z", scan = "1"))
+    cases <- list(
+        list(quote(split_peaks(rows, spectra = "a.b.c", columns = by_columns)),
+             "\"a.b.c\" names more than one spectrum of the columns 'run' and 'scan', whose ids are joined by \".\": give 'spectra' as a data frame with these columns"),
+        list(quote(split_peaks(rows, spectra = spectra[c(1, 2, 3, 1), ], columns = by_columns)),
+             "'spectra' must name each spectrum once, and its row 4 repeats one"),
+        list(quote(split_peaks(rows, spectra = spectra["run"], columns = by_columns)),
+             "'spectra' is a data frame without the id column 'scan'"),
+        list(quote(split_peaks(rows, spectra = data.frame(run = c("a", "a.b", "z"), scan = c("b.c", "c", "2")),
+                               columns = by_columns)),
+             "the column 'scan' has ids that are not among 'spectra', such as \"1\""),
+        list(quote(split_peaks(rows, spectra = crossed, columns = by_columns)),
+             "the id columns have combinations that are not among 'spectra', such as run \"z\" and scan \"1\""),
+        list(quote(split_peaks(one, spectra = data.frame(id = "s1"))),
+             "'spectra' is a data frame without the id column 'spectrum'")
+    )
+    for (case in cases)
+        expect_identical(tryCatch(eval(case[[1]]), error = conditionMessage), case[[2]],
+                         label = deparse(case[[1]])[1])
+})
+
+test_that("the help's recipe for tables of several runs and the differences from split() it names hold", {
+    run_a <- data.frame(spectrum = c("s1", "s2"), mz = 1:2, intensity = 3:4)
+    run_b <- data.frame(spectrum = c("s1", "s3"), mz = 5:6, intensity = 7:8)
+    both <- rbind(cbind(run = "A", run_a), cbind(run = "B", run_b))
+    want <- c("A.s1", "A.s2", "B.s1", "B.s3")
+    expect_named(split_peaks(both, columns = list(spectrum = c("run", "spectrum"))), want)
+    expect_named(split_peaks(both$mz, both$intensity,
+                             by = interaction(both$run, both$spectrum, drop = TRUE, lex.order = TRUE)), want)
+    # without drop = TRUE, spectra that are in neither run come back empty
+    expect_length(split_peaks(both$mz, both$intensity,
+                              by = interaction(both$run, both$spectrum, lex.order = TRUE)), 6L)
+    # the three differences from split(x, by), on purpose
+    skip_if_not_installed("bit64")
+    ids <- bit64::as.integer64(c(5, -1, 5))
+    expect_named(split_peaks(1:3, by = ids), c("-1", "5"))
+    expect_identical(levels(factor(ids)), c("5", "-1"))
+    hex <- as.hexmode(c(10, 255, 10))
+    expect_length(split(1:3, hex), 2L)
+    expect_identical(lengths(split(1:3, hex), use.names = FALSE), c(0L, 0L))
+    expect_identical(peak_lengths(split_peaks(1:3, by = hex)), c("10" = 2L, "255" = 1L))
+    # doubles named as as.character() names them, integers as numbers
+    expect_named(split_peaks(1, by = 1e5), "1e+05")
+    expect_named(split_peaks(1, by = 100000L), "100000")
+    # a factor's unused levels, as split() keeps them
+    expect_named(split_peaks(1, by = factor("a", levels = c("a", "b"))), names(split(1, factor("a", c("a", "b")))))
+})
