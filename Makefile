@@ -21,7 +21,7 @@ TARBALL := Velkora_$(VERSION).tar.gz
 
 # Installed again only when a file that goes into the package has changed.
 INSTALLED := $(LIB)/Velkora/DESCRIPTION
-PACKAGE_FILES := DESCRIPTION NAMESPACE $(wildcard R/*.R src/*.cpp src/Makevars* demo/* man/*.Rd)
+PACKAGE_FILES := DESCRIPTION NAMESPACE NEWS.md $(wildcard R/*.R src/*.cpp src/Makevars* demo/* man/*.Rd)
 install: $(INSTALLED)
 $(INSTALLED): $(PACKAGE_FILES)
 	@mkdir -p $(LIB)

@@ -293,9 +293,15 @@ test_that("empty ids of every kind give what split() gives, and ids that cannot 
             expect_identical(with_split_path(fast, split_peaks(double(), by = by, spectra = "a")),
                              list(a = pack_peaks(list(double()), NULL)[[1]]), label = class(by)[1L])
         }
-    # times too far off to print are NA as text, which names no spectrum
+    # times too far off to print are NA as text under R before 4.3, which
+    # names no spectrum; later R names them by their numbers, as factor() does
     far <- as.POSIXct(c(1e18, 0, 1e18), origin = "1970-01-01", tz = "UTC")
     table <- data.frame(when = far, mz = 1:3, intensity = 3:1)
+    if (!anyNA(as.character(far))) {
+        for (fast in c(TRUE, FALSE))
+            expect_named(with_split_path(fast, split_peaks(1:3, by = far)), levels(factor(far)))
+        return()
+    }
     for (fast in c(TRUE, FALSE)) {
         expect_match(with_split_path(fast, split_peaks(1:3, by = far)),
                      "error: 'by' has ids whose text is NA", fixed = TRUE)

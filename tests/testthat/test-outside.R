@@ -123,19 +123,24 @@ test_that("integer64 is refused by its class, never read as its bits", {
     expect_identical(as.vector(pack_peaks(list(as.Date("1970-01-11")))[[1]][, "mz"]), 10)
     # without bit64, split_peaks() refuses such ids and columns; a session
     # without bit64 on its library path shows it (but not under covr, whose
-    # counters need covr, which lives beside bit64)
+    # counters need covr, which lives beside bit64). Where R's own library
+    # holds bit64, a copy that cannot be loaded, first on the path, hides it.
     skip_if(identical(Sys.getenv("R_COVR"), "true"), "covr lives beside bit64")
     library <- dirname(find.package("Velkora"))
+    hidden <- tempfile("lib")
+    dir.create(file.path(hidden, "bit64"), recursive = TRUE)
+    writeLines(c("Package: bit64", "Version: 0.0"), file.path(hidden, "bit64", "DESCRIPTION"))
+    on.exit(unlink(hidden, recursive = TRUE), add = TRUE)
     script <- sprintf(paste(
         "library(Velkora, lib.loc = '%s')",
         "x <- structure(c(1, 2, 3), class = 'integer64')",
         "for (call in list(quote(split_peaks(1:3, by = x)), quote(split_peaks(1:3, x, 3))))",
         "    cat(tryCatch(eval(call), error = conditionMessage), '\\n')", sep = "\n"), library)
     file <- tempfile(fileext = ".R")
-    on.exit(unlink(file))
+    on.exit(unlink(file), add = TRUE)
     writeLines(script, file)
     out <- system2(file.path(R.home("bin"), "Rscript"), c("--vanilla", file), stdout = TRUE, stderr = TRUE,
-                   env = c("R_LIBS=", "R_LIBS_USER=/nonexistent", "R_LIBS_SITE=/nonexistent"))
+                   env = c(paste0("R_LIBS=", hidden), "R_LIBS_USER=/nonexistent", "R_LIBS_SITE=/nonexistent"))
     expect_identical(trimws(out), c(
         "'by' is of class \"integer64\", which is read through the bit64 package, and it is not installed: convert 'by' with as.double() or as.character() where it was made",
         "'intensity' is of class \"integer64\", which is read through the bit64 package, and it is not installed: convert 'intensity' with as.double() or as.character() where it was made"))
