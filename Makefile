@@ -98,9 +98,10 @@ sanitize:
 # Under valgrind the suite leaves out the tests whose time goes to R code,
 # not to the routines: gctorture (make gctorture and the strict-barrier
 # runs), the help pages, the wrappers' names, messages and data from
-# outside, the grouping of ids and the conditions, and the real spectra
-# and their database round trips, all of which the sanitizers run.
-VALGRIND_SKIP ?= gctorture|help|names|mistakes|outside|database|real-data|grouping|conditions
+# outside, the grouping of ids and the conditions, MALDIquant's objects,
+# and the real spectra and their database round trips, all of which the
+# sanitizers run.
+VALGRIND_SKIP ?= gctorture|help|names|mistakes|outside|database|real-data|grouping|conditions|maldiquant
 valgrind: install
 	$(RLIBS) VELKORA_MEMCHECK=1 VELKORA_TESTS_SKIP="$(VALGRIND_SKIP)" \
 	  $(R) -d "valgrind --error-exitcode=1 --leak-check=no --quiet" \

@@ -110,3 +110,10 @@ say("Every result above is identical to base R's; split_peaks(flatten_peaks(p))"
 say("and split_peaks(peak_table(p)) give back p (named by position, when p has no")
 say("names). The README's figures come from larger workloads (50,000 and")
 say("1,000,000 spectra) in `make bench`, so the factors here differ from them.")
+say("")
+say("The packages that make split_peaks() faster, from velkora_accelerators():")
+accelerators <- velkora_accelerators()
+for (line in sprintf("  %-8s %s: %s", accelerators$package, accelerators$job,
+                     ifelse(accelerators$used, paste("used, version", accelerators$installed),
+                            accelerators$advice)))
+    say(line)
