@@ -26,11 +26,15 @@
 #' `split_peaks(flatten_peaks(p))` is identical to `p`.
 #'
 #' MALDIquant's `MassPeaks` and `MassSpectrum` objects go into
-#' [pack_peaks()] as they are, and [as_mass_peaks()] makes `MassPeaks` of
-#' peak matrices.
+#' [pack_peaks()], [peak_table()] and the others as they are, and
+#' [as_mass_peaks()] makes `MassPeaks` of peak matrices or of a peak table,
+#' with their signal-to-noise ratios and metadata.
 #'
 #' The conversions run in compiled code and allocate little more than their
-#' results. `vignette("Velkora")` walks through them on real spectra.
+#' results. `vignette("Velkora")` walks through them on real spectra. No
+#' other package is needed; two suggested ones, collapse and vctrs, make
+#' [split_peaks()] faster, and [velkora_accelerators()] tells whether they
+#' are used and what to install where they are not.
 #'
 #' Every error and warning that the functions raise has a class of its kind
 #' (ids not among `spectra`, m/z out of order, ...), listed in
@@ -51,7 +55,7 @@
 #' @seealso `vignette("Velkora")`, and the help of each function:
 #'   [pack_peaks()], [flatten_peaks()], [split_peaks()], [concat_peaks()],
 #'   [peak_lengths()], [peak_table()], [as_mass_peaks()]; [velkora-conditions]
-#'   for the classes of their errors and warnings.
+#'   for the classes of their errors and warnings; [velkora_accelerators()].
 #' @examples
 #' # two spectra as per-spectrum vectors
 #' mz <- list(s1 = c(100.1, 200.2, 300.3), s2 = c(150, 250))

@@ -33,11 +33,15 @@ rows do not keep. Names of the spectra are kept through every step, so
 \code{split_peaks(flatten_peaks(p))} is identical to \code{p}.
 
 MALDIquant's \code{MassPeaks} and \code{MassSpectrum} objects go into
-\code{\link[=pack_peaks]{pack_peaks()}} as they are, and \code{\link[=as_mass_peaks]{as_mass_peaks()}} makes \code{MassPeaks} of
-peak matrices.
+\code{\link[=pack_peaks]{pack_peaks()}}, \code{\link[=peak_table]{peak_table()}} and the others as they are, and
+\code{\link[=as_mass_peaks]{as_mass_peaks()}} makes \code{MassPeaks} of peak matrices or of a peak table,
+with their signal-to-noise ratios and metadata.
 
 The conversions run in compiled code and allocate little more than their
-results. \code{vignette("Velkora")} walks through them on real spectra.
+results. \code{vignette("Velkora")} walks through them on real spectra. No
+other package is needed; two suggested ones, collapse and vctrs, make
+\code{\link[=split_peaks]{split_peaks()}} faster, and \code{\link[=velkora_accelerators]{velkora_accelerators()}} tells whether they
+are used and what to install where they are not.
 
 Every error and warning that the functions raise has a class of its kind
 (ids not among \code{spectra}, m/z out of order, ...), listed in
@@ -74,7 +78,7 @@ identical(split_peaks(f), p)     # and back
 \code{vignette("Velkora")}, and the help of each function:
 \code{\link[=pack_peaks]{pack_peaks()}}, \code{\link[=flatten_peaks]{flatten_peaks()}}, \code{\link[=split_peaks]{split_peaks()}}, \code{\link[=concat_peaks]{concat_peaks()}},
 \code{\link[=peak_lengths]{peak_lengths()}}, \code{\link[=peak_table]{peak_table()}}, \code{\link[=as_mass_peaks]{as_mass_peaks()}}; \link{velkora-conditions}
-for the classes of their errors and warnings.
+for the classes of their errors and warnings; \code{\link[=velkora_accelerators]{velkora_accelerators()}}.
 }
 \author{
 \strong{Maintainer}: The Velkora developers \email{dev@velkora.org} [copyright holder]
