@@ -72,8 +72,8 @@
 #' The result's matrices are double, with column names `"mz"` and
 #' `"intensity"` and no row names, whatever the columns were: integers and
 #' logicals become doubles, and classes and names of the columns are
-#' dropped. The spectra are named by `names(lengths)`, the levels of
-#' `factor(by)` or `spectra`; a spectrum without peaks, such as a `NULL`
+#' dropped. The spectra are named by `names(lengths)`, the levels of `by`
+#' (a factor) or of `factor(by)`, or `spectra`; a spectrum without peaks, such as a `NULL`
 #' element of a list that went through [flatten_peaks()], is a 0 x 2
 #' matrix.
 #'
@@ -168,7 +168,8 @@
 #'   alike.
 #' @returns A list of peak matrices as made by [pack_peaks()], one for each
 #'   element of `lengths` and named by `names(lengths)`, or one for each
-#'   level of `factor(by)` (or id of `spectra`) and named by it; a spectrum
+#'   level of `by` (a factor) or of `factor(by)` (or id of `spectra`) and
+#'   named by it; a spectrum
 #'   without peaks is a 0 x 2 matrix. `split_peaks(flatten_peaks(p))` is
 #'   identical to `p`, and so is `split_peaks(peak_table(p))` when `p` is
 #'   named (unnamed spectra come back named `"1"`, `"2"`, ...), for any list

@@ -78,7 +78,8 @@ alike.}
 \value{
 A list of peak matrices as made by \code{\link[=pack_peaks]{pack_peaks()}}, one for each
 element of \code{lengths} and named by \code{names(lengths)}, or one for each
-level of \code{factor(by)} (or id of \code{spectra}) and named by it; a spectrum
+level of \code{by} (a factor) or of \code{factor(by)} (or id of \code{spectra}) and
+named by it; a spectrum
 without peaks is a 0 x 2 matrix. \code{split_peaks(flatten_peaks(p))} is
 identical to \code{p}, and so is \code{split_peaks(peak_table(p))} when \code{p} is
 named (unnamed spectra come back named \code{"1"}, \code{"2"}, ...), for any list
@@ -170,8 +171,8 @@ pads with first.
 The result's matrices are double, with column names \code{"mz"} and
 \code{"intensity"} and no row names, whatever the columns were: integers and
 logicals become doubles, and classes and names of the columns are
-dropped. The spectra are named by \code{names(lengths)}, the levels of
-\code{factor(by)} or \code{spectra}; a spectrum without peaks, such as a \code{NULL}
+dropped. The spectra are named by \code{names(lengths)}, the levels of \code{by}
+(a factor) or of \code{factor(by)}, or \code{spectra}; a spectrum without peaks, such as a \code{NULL}
 element of a list that went through \code{\link[=flatten_peaks]{flatten_peaks()}}, is a 0 x 2
 matrix.
 }
