@@ -185,8 +185,9 @@ per_spectrum <- function(x, arg, lengths, spectra, sized, call) {
     if (sized && any(other <- lengths(x) != lengths))
         fail(sprintf("element %d of '%s' has %d values, and its spectrum %d peaks", which(other)[1L],
                      arg, lengths(x)[other][1L], lengths[other][1L]), call, argument = arg)
-    if (!sized && !all(vapply(x, function(m) is.null(m) || is.list(m) && !is.object(m), NA))) {
-        bad <- which(!vapply(x, function(m) is.null(m) || is.list(m) && !is.object(m), NA))[1L]
+    listed <- if (!sized) vapply(x, function(m) is.null(m) || is.list(m) && !is.object(m), NA)
+    if (!all(listed)) {
+        bad <- which(!listed)[1L]
         fail(sprintf(paste("element %d of '%s' is %s, where each spectrum's metadata is a list",
                            "(or NULL), as in lapply(x, MALDIquant::metaData): for one value a",
                            "spectrum, give lapply(values, function(v) list(name = v))"),
@@ -272,7 +273,7 @@ as_peak_list <- function(peaks, call = sys.call(-1L)) {
 # their class, which on a list of spectra that all have peaks is none.
 mass_columns <- function(x, call = sys.call(-1L), arg = "mz",
                          slots = c(mz = "mass", intensity = "intensity")) {
-    columns <- lapply(slots, function(slot) lapply(x, attr, slot))
+    columns <- lapply(slots, function(slot) lapply(x, attr, slot, exact = TRUE))
     empty <- lengths(columns[[1L]]) == 0L
     kinds <- vapply(unique(lapply(x[empty], class)), `[`, "", 1L)
     other <- setdiff(kinds, c("MassPeaks", "MassSpectrum", "NULL"))
