@@ -3,7 +3,9 @@
 # release-r.sh): the test suite, and every routine and wrapper under
 # gctorture(TRUE) on lists of 1, 2, 3, 17 and 100 spectra, one R process
 # per list size, each under a time limit of its own so that a fault which
-# makes R loop shows as a failure.
+# makes R loop shows as a failure. With STRICT_SUITE=false the suite is
+# left out, for a caller that runs R CMD check under this same R, whose
+# run of the suite is under the barrier too.
 #   tools/strict-barrier.sh [R build dir] [package library]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,7 +27,7 @@ export R_ENABLE_JIT=0 NOT_CRAN=true
 # go on beside this one.
 mkdir -p "$lib"
 copy=$(mktemp -d)
-tar -cf - DESCRIPTION NAMESPACE LICENSE R src man | (mkdir "$copy/Velkora" && tar -xf - -C "$copy/Velkora")
+tar -cf - DESCRIPTION NAMESPACE NEWS.md LICENSE R src man | (mkdir "$copy/Velkora" && tar -xf - -C "$copy/Velkora")
 rm -f "$copy"/Velkora/src/*.o "$copy"/Velkora/src/*.so
 "$r" CMD INSTALL --no-test-load --library="$lib" "$copy/Velkora" >"$lib/install.log" 2>&1 \
     || { cat "$lib/install.log"; exit 1; }
@@ -47,11 +49,13 @@ export r logs
 printf '%s\n' 100 17 3 2 1 | xargs -P "$(nproc)" -I{} bash -c 'run_shape {}' &
 shapes=$!
 
-echo "== the test suite, but for its gctorture test"
-# That test takes minutes a list size under this R, and the runs beside it
-# make the same calls under torture on more list sizes.
 suite=0
-VELKORA_TESTS_SKIP=gctorture "$r" --vanilla --no-echo -f tools/run-tests.R || suite=$?
+if [ "${STRICT_SUITE:-true}" != false ]; then
+    echo "== the test suite, but for its gctorture test"
+    # That test takes minutes a list size under this R, and the runs beside
+    # it make the same calls under torture on more list sizes.
+    VELKORA_TESTS_SKIP=gctorture "$r" --vanilla --no-echo -f tools/run-tests.R || suite=$?
+fi
 
 echo "== every routine and wrapper under gctorture(TRUE)"
 wait "$shapes"

@@ -2,8 +2,12 @@
 # results compared to those computed without it.
 #   Rscript tools/torture.R N
 # Loads only the package and the test helpers, not testthat, since every
-# collection under torture walks the whole heap.
+# collection under torture walks the whole heap; for the same reason
+# split_peaks() keeps to base R's ways, as in the suite's gctorture test:
+# collapse and vctrs, where this R has them, would put their namespaces
+# (and rlang's) in the heap and take minutes a call.
 n <- as.integer(commandArgs(trailingOnly = TRUE)[1])
+options(Velkora.use_collapse = FALSE, Velkora.use_vctrs = FALSE)
 library(Velkora)
 source("tests/testthat/helper-fixtures.R")
 source("tests/testthat/helper-torture.R")
