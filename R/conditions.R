@@ -44,9 +44,9 @@
 #' and its message names that function's arguments (`'by'`, `'mz'`). In
 #' the call, an argument that is a value rather than an expression and holds
 #' more than four elements, as [do.call()] puts whole tables into calls, is
-#' shown by its class in angle brackets, as `<data.frame>`, so that the call prints on a
-#' line. A function that wraps Velkora's gets the same: to report in its
-#' own name, catch the class and signal again, for example with
+#' shown by its class in angle brackets, as `<data.frame>`, so that the call
+#' prints on a line. A function that wraps Velkora's gets the same: to
+#' report in its own name, catch the class and signal again, for example with
 #' `stop(conditionMessage(e), call. = FALSE)`, or with a condition of its
 #' own whose `call` is its own `sys.call()`.
 #'

@@ -52,9 +52,9 @@ Each condition's call is the call of the Velkora function that raised it,
 and its message names that function's arguments (\code{'by'}, \code{'mz'}). In
 the call, an argument that is a value rather than an expression and holds
 more than four elements, as \code{\link[=do.call]{do.call()}} puts whole tables into calls, is
-shown by its class in angle brackets, as \verb{<data.frame>}, so that the call prints on a
-line. A function that wraps Velkora's gets the same: to report in its
-own name, catch the class and signal again, for example with
+shown by its class in angle brackets, as \verb{<data.frame>}, so that the call
+prints on a line. A function that wraps Velkora's gets the same: to
+report in its own name, catch the class and signal again, for example with
 \code{stop(conditionMessage(e), call. = FALSE)}, or with a condition of its
 own whose \code{call} is its own \code{sys.call()}.
 }
