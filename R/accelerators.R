@@ -2,18 +2,20 @@
 #'
 #' [split_peaks()] gives the same result whichever packages are installed,
 #' but two of them make it faster, and it says nothing when they are
-#' missing or too old: this function tells. collapse sorts the rows by
-#' their ids (and m/z) with its radix sort, where base R's
-#' `order(method = "radix")` is used otherwise; vctrs cuts the sorted
-#' columns into spectra, several times faster than [split()]. Neither is
-#' needed: both are suggested packages, and without them `split_peaks()`
-#' takes base R's ways. See "Speed" in [split_peaks()].
+#' missing or too old: this function tells. collapse finds the rows of equal
+#' ids in one pass of its hash, gathers shuffled rows into their spectra and
+#' sorts rows by spectrum and m/z, where base R's [duplicated()], [match()]
+#' and `order(method = "radix")` are used otherwise; vctrs cuts rows in
+#' spectrum order into spectra, several times faster than [split()].
+#' Neither is needed: both are suggested packages, and without them
+#' `split_peaks()` takes base R's ways. Which ids are one spectrum, and in
+#' what order the spectra come, are decided by R's own rules either way.
+#' See "Speed" in [split_peaks()].
 #'
-#' Nothing is loaded to tell: the versions are read from the installed
-#' packages' `DESCRIPTION` files, so the call is cheap and prints no
-#' startup message of theirs. collapse is loaded by `split_peaks()` only
-#' for ids of 10,000 rows or more, where loading it pays; once loaded, it
-#' sorts ids of any length.
+#' A package is used when its namespace loads and is recent enough: one
+#' whose own imports are too old to load is reported as not used. Telling
+#' loads the namespaces, as `split_peaks()` would, quietly; it is found
+#' once for each time a namespace is loaded.
 #'
 #' @returns A data frame with one row for each package: `package`; `job`,
 #'   what `split_peaks()` does with it; `needs`, the oldest version it uses;
@@ -26,30 +28,72 @@
 #' @examples
 #' velkora_accelerators()
 #' velkora_accelerators()[, c("package", "used", "advice")]
-velkora_accelerators <- function() accelerator_rows(installed_version)
+velkora_accelerators <- function() accelerator_rows(installed_version, usable)
 
-# The rows of velkora_accelerators(), given how to find a package's version.
-accelerator_rows <- function(installed_version) {
-    known <- list(
-        list(package = "collapse", job = "sorts the rows by their ids", needs = "1.9.0",
-             option = "Velkora.use_collapse", instead = "base R's order(method = \"radix\")"),
-        list(package = "vctrs", job = "cuts the sorted columns into spectra", needs = "0.6.0",
-             option = "Velkora.use_vctrs", instead = "split()"))
-    rows <- lapply(known, function(k) {
+# The rows of velkora_accelerators(), given how to find a package's
+# version as installed and whether its namespace loads at a version from
+# `needed` on.
+accelerator_rows <- function(installed_version, usable) {
+    rows <- lapply(accelerator_table, function(k) {
         installed <- installed_version(k$package)
         wanted <- isTRUE(getOption(k$option, TRUE))
-        used <- wanted && !is.na(installed) && package_version(installed) >= k$needs
+        used <- wanted && !is.na(installed) && usable(k$package, k$needs)
         install <- sprintf("install.packages(\"%s\")", k$package)
+        instead <- sprintf("%s %s used", k$instead, k$verb)
         advice <- if (used) ""
-                  else if (!wanted) sprintf("options(%s = FALSE) keeps it unused: %s is used instead",
-                                            k$option, k$instead)
-                  else if (is.na(installed)) sprintf("%s; without it, %s is used", install, k$instead)
-                  else sprintf("%s, since %s is older than %s; until then, %s is used", install,
-                               installed, k$needs, k$instead)
+                  else if (!wanted) sprintf("options(%s = FALSE) keeps it unused: %s instead",
+                                            k$option, instead)
+                  else if (is.na(installed)) sprintf("%s; without it, %s", install, instead)
+                  else if (package_version(installed) < k$needs)
+                      sprintf("%s, since %s is older than %s; until then, %s", install,
+                              installed, k$needs, instead)
+                  else sprintf("its namespace does not load (loadNamespace(\"%s\") says why): %s",
+                               k$package, instead)
         list2DF(list(package = k$package, job = k$job, needs = k$needs, installed = installed,
                      used = used, advice = advice))
     })
-    do.call(rbind, rows)
+    do.call(rbind, unname(rows))
+}
+
+accelerator_table <- list(
+    collapse = list(package = "collapse", needs = "1.9.0", option = "Velkora.use_collapse",
+                    job = "groups the ids, gathers shuffled rows and sorts them by m/z",
+                    instead = "base R's duplicated(), match() and order(method = \"radix\")", verb = "are"),
+    vctrs = list(package = "vctrs", needs = "0.6.0", option = "Velkora.use_vctrs",
+                 job = "cuts rows in spectrum order into spectra", instead = "split()", verb = "is"))
+
+# Whether split_peaks() uses collapse, and vctrs.
+use_collapse <- function() {
+    isTRUE(getOption("Velkora.use_collapse", TRUE)) && usable("collapse", "1.9.0")
+}
+use_vctrs <- function() {
+    isTRUE(getOption("Velkora.use_vctrs", TRUE)) && usable("vctrs", "0.6.0")
+}
+
+# Whether a package's namespace loads at a version from `needed` on. Each
+# is looked for once for each time its namespace is loaded, and again when
+# it is unloaded or loaded anew, at another version perhaps, or, while it
+# is not loaded, when the library path changes.
+usable <- function(package, needed) {
+    loaded <- .getNamespace(package)
+    seen <- accelerators[[package]]
+    if (!is.null(seen) && identical(seen$namespace, loaded) &&
+        (!is.null(loaded) || identical(seen$paths, .libPaths())))
+        return(seen$usable)
+    if (is.null(loaded) && requireNamespace(package, quietly = TRUE))
+        loaded <- asNamespace(package)
+    ok <- !is.null(loaded) && package_version(getNamespaceVersion(loaded)) >= needed
+    accelerators[[package]] <- list(namespace = loaded, paths = .libPaths(), usable = ok)
+    ok
+}
+accelerators <- new.env(parent = emptyenv())
+
+# NULL where split_peaks() uses the package, else the advice of
+# velkora_accelerators() for it.
+accelerator_missing <- function(package) {
+    row <- velkora_accelerators()
+    row <- row[row$package == package, ]
+    if (!row$used) sprintf("%s is not used: %s", package, row$advice)
 }
 
 # The version of a package as installed, NA for none, without loading it.

@@ -161,9 +161,8 @@ mass_objects_columns <- function(peaks, call) {
     refuse_not_peaks(peaks, call)
     warn_columns(peaks, call)
     lengths <- routine(.Call(C_peak_lengths, peaks), call)
-    cut <- cut_by_counts(lengths)
-    list(lengths = lengths, mz = chop(routine(.Call(C_concat_peaks, peaks, 0L), call), cut),
-         intensity = chop(routine(.Call(C_concat_peaks, peaks, 1L), call), cut))
+    list(lengths = lengths, mz = chop(routine(.Call(C_concat_peaks, peaks, 0L), call), lengths),
+         intensity = chop(routine(.Call(C_concat_peaks, peaks, 1L), call), lengths))
 }
 
 # What as_mass_peaks() takes for each spectrum, `snr` or `metaData`: NULL,

@@ -100,7 +100,7 @@ stopifnot(identical(unname(split_peaks(rows, sort_mz = TRUE)), peaks),
           identical(unname(base_back(rows)), peaks))
 compare(sprintf("Back from a table in any row order, each spectrum sorted by m/z (%s)",
                 if (Velkora:::use_collapse()) "ids sorted with collapse"
-                else Velkora:::collapse_missing()),
+                else Velkora:::accelerator_missing("collapse")),
         split_peaks(rows, sort_mz = TRUE), base_back(rows),
         c("o <- order(rows$spectrum, rows$mz)",
           "Map(function(m, i) cbind(mz = m, intensity = i),",

@@ -109,17 +109,22 @@ void release(SEXP held)
     SET_VECTOR_ELT(held, 1, R_NilValue);
 }
 
-// The shape of element i of 'peaks', refused as concatenation refuses it.
 // The copy trusts dim, which an S4 slot assignment or a tampered saved file
 // can set to anything, so a dim claiming more cells than exist is refused.
+void refuse_forged_dims(SEXP x, R_xlen_t i, int nr, int nc)
+{
+    if (nr == NA_INTEGER || nc == NA_INTEGER || nr < 0 || nc < 0 ||
+        (R_xlen_t) nr * nc > Rf_xlength(x))
+        Rf_error("element %lld of 'peaks' has an invalid 'dim' attribute",
+                 (long long) i + 1);
+}
+
+// The shape of element i of 'peaks', refused as concatenation refuses it.
 void peak_dims(SEXP x, R_xlen_t i, int *nr, int *nc)
 {
     if (!matrix_dims(x, nr, nc))
         Rf_error("element %lld of 'peaks' is not a matrix", (long long) i + 1);
-    if (*nr == NA_INTEGER || *nc == NA_INTEGER || *nr < 0 || *nc < 0 ||
-        (R_xlen_t) *nr * *nc > Rf_xlength(x))
-        Rf_error("element %lld of 'peaks' has an invalid 'dim' attribute",
-                 (long long) i + 1);
+    refuse_forged_dims(x, i, *nr, *nc);
 }
 
 // The elements of a long list lie wherever R happened to allocate them, so
@@ -285,7 +290,7 @@ extern "C" SEXP C_peak_lengths(SEXP peaks)
         // read: it is refused here too, so that counts and columns agree.
         count[i] = 0;
         if (matrix_dims(x, &nr, &nc)) {
-            peak_dims(x, i, &nr, &nc);
+            refuse_forged_dims(x, i, nr, nc);
             count[i] = nr;
         }
     }

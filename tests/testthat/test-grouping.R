@@ -123,7 +123,7 @@ test_that("ids of classes that unique() drops, text in two encodings and bytes a
 })
 
 test_that("random ids of every kind group alike with collapse, without it and in split()", {
-    skip_if(!is.null(Velkora:::collapse_missing()), Velkora:::collapse_missing())
+    skip_if(!is.null(Velkora:::accelerator_missing("collapse")), Velkora:::accelerator_missing("collapse"))
     set.seed(32)
     draws <- list(
         integer = function(n) sample(c(-3L, 0L, 7L, .Machine$integer.max), n, TRUE),
@@ -324,4 +324,32 @@ test_that("integer64 ids are matched to a factor's labels, not to its codes", {
         expect_identical(with_split_path(fast, split_peaks(1, by = bit64::as.integer64(5), spectra = spectra)),
                          "error: 'by' has ids that are not among 'spectra', such as \"5\"")
     }
+})
+
+test_that("ids of every kind, at every size, are grouped as split() by factor() groups them, on every path", {
+    skip_unless_made(l10n_info()[["UTF-8"]], "a UTF-8 locale, in which text read from a file is native UTF-8",
+                     "LANG=C.UTF-8 sets one")
+    collate <- suppressWarnings(Sys.setlocale("LC_COLLATE", "en_US.UTF-8"))
+    skip_unless_made(nzchar(collate), "the en_US.UTF-8 locale, to collate text in",
+                     "localedef -i en_US -f UTF-8 en_US.UTF-8 makes it")
+    on.exit(Sys.setlocale("LC_COLLATE", "C.UTF-8"), add = TRUE)
+    set.seed(40)
+    # path 1 as the library path has it, path 2 without collapse and vctrs
+    expect_identical(differential_wrong(list(list(), list(Velkora.use_collapse = FALSE, Velkora.use_vctrs = FALSE))),
+                     character())
+    # and in a session whose library path has neither collapse nor vctrs:
+    # copies that cannot be loaded, first on the path, hide them
+    skip_if(identical(Sys.getenv("R_COVR"), "true"), "covr's counters are not in the child")
+    hidden <- tempfile("lib")
+    on.exit(unlink(hidden, recursive = TRUE), add = TRUE)
+    for (package in c("collapse", "vctrs")) {
+        dir.create(file.path(hidden, package), recursive = TRUE)
+        writeLines(c(paste("Package:", package), "Version: 0.0"), file.path(hidden, package, "DESCRIPTION"))
+    }
+    out <- system2(file.path(R.home("bin"), "Rscript"),
+                   c("--vanilla", "differential.R", dirname(find.package("Velkora"))),
+                   stdout = TRUE, stderr = TRUE,
+                   env = paste0("R_LIBS=", paste(c(hidden, .libPaths()), collapse = ":")))
+    expect_match(out[1L], "^collapse FALSE, vctrs FALSE, collating in en_US")
+    expect_identical(out[-1L], "done")
 })

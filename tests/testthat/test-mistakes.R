@@ -88,16 +88,6 @@ test_that("a flat column that does not convert warns once, not once a spectrum",
                  fixed = TRUE)
 })
 
-test_that("an old accelerator is named with the version split_peaks() uses, and the slower way it takes", {
-    problem <- function(version) Velkora:::accelerator_problem("collapse", "1.9.0", "groups ids with it",
-                                                               "factor() and split()", version)
-    expect_identical(problem("1.8.9"),
-                     "collapse 1.8.9 is installed, and split_peaks() groups ids with it from 1.9.0 on: it uses factor() and split() instead, which is slower")
-    expect_identical(problem(NULL),
-                     "collapse is not installed, so split_peaks() uses factor() and split(), which is slower")
-    expect_null(problem("1.10.0"))
-})
-
 test_that("news() shows the changes of this version", {
     # R reads NEWS.md with these two
     skip_if_not_installed("commonmark")
@@ -159,12 +149,20 @@ test_that("velkora_accelerators() tells which accelerators split_peaks() uses, a
     expect_identical(got$package, c("collapse", "vctrs"))
     expect_identical(got$used, c(Velkora:::use_collapse(), Velkora:::use_vctrs()))
     expect_identical(got$advice == "", got$used)
-    rows <- function(version) Velkora:::accelerator_rows(function(package) version)$advice
-    expect_identical(rows(NA_character_),
-                     c("install.packages(\"collapse\"); without it, base R's order(method = \"radix\") is used",
+    rows <- function(version, loads = TRUE)
+        Velkora:::accelerator_rows(function(package) version,
+                                   function(package, needed) loads && package_version(version) >= needed)
+    expect_identical(rows(NA_character_)$advice,
+                     c("install.packages(\"collapse\"); without it, base R's duplicated(), match() and order(method = \"radix\") are used",
                        "install.packages(\"vctrs\"); without it, split() is used"))
-    expect_identical(rows("0.5.2")[2],
+    expect_identical(rows("0.5.2")$advice[2],
                      "install.packages(\"vctrs\"), since 0.5.2 is older than 0.6.0; until then, split() is used")
+    # installed at a version that would do, but its namespace does not load
+    # (its own imports too old): not used, and said so
+    expect_identical(rows("0.7.3", loads = FALSE)$used, c(FALSE, FALSE))
+    expect_identical(rows("0.7.3", loads = FALSE)$advice[2],
+                     "its namespace does not load (loadNamespace(\"vctrs\") says why): split() is used")
+    expect_identical(rows("2.1.8")$used, c(TRUE, TRUE))
     old <- options(Velkora.use_vctrs = FALSE)
     on.exit(options(old))
     expect_identical(velkora_accelerators()$advice[2],

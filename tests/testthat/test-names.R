@@ -64,7 +64,7 @@ test_that("a data frame is refused where a list of spectra is expected", {
 })
 
 test_that("both ways of cutting columns give identical results and errors", {
-    skip_if(!is.null(Velkora:::vctrs_missing()), Velkora:::vctrs_missing())
+    skip_if(!is.null(Velkora:::accelerator_missing("vctrs")), Velkora:::accelerator_missing("vctrs"))
     set.seed(9)
     lengths <- sample(c(0, 0, 1, 17, 300), 40, TRUE)
     total <- sum(lengths)

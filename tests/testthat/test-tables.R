@@ -128,7 +128,7 @@ test_that("ids of every kind are grouped as factor() groups them", {
 })
 
 test_that("both ways of cutting agree when splitting by ids", {
-    skip_if(!is.null(Velkora:::collapse_missing()), Velkora:::collapse_missing())
+    skip_if(!is.null(Velkora:::accelerator_missing("collapse")), Velkora:::accelerator_missing("collapse"))
     set.seed(17)
     table <- peak_table(random_peaks(40))
     mixed <- table[interleaved(table), ]

@@ -1,0 +1,251 @@
+# How split_peaks() finds the spectrum of each row and cuts the columns
+# into spectra. Every kind of ids takes one shape, as split() turns any
+# grouping into integer codes and levels:
+#   codes    the spectrum of each row, from 1 to length(lengths), in the
+#            rows' order; NULL for counts, whose rows are runs of lengths
+#   lengths  the number of rows of each spectrum, named by the spectra
+#   sorted   whether the rows come spectrum by spectrum
+# Which ids are one spectrum, and in what order the spectra come, are
+# decided by R's own rules (a factor's codes, match() against 'spectra',
+# factor()'s levels otherwise) on one id of each group of equal ids, so
+# that no result depends on which package found the groups.
+
+grouping <- function(by, spectra, call, ids) {
+    spectrum <- spectrum_codes(by, spectra, call, ids)
+    lengths <- tabulate(spectrum$codes, length(spectrum$names))
+    names(lengths) <- spectrum$names
+    list(codes = spectrum$codes, lengths = lengths, sorted = !is.unsorted(spectrum$codes))
+}
+
+counted <- function(lengths) list(codes = NULL, lengths = lengths, sorted = TRUE)
+
+# The spectrum of each row, in the rows' order.
+row_spectra <- function(g) {
+    if (is.null(g$codes)) rep.int(seq_along(g$lengths), g$lengths) else g$codes
+}
+
+# The spectrum of each row and the spectra's names.
+spectrum_codes <- function(by, spectra, call, ids) {
+    if (is.factor(by)) {
+        codes <- as.integer(by)
+        if (is.null(spectra))
+            return(list(codes = codes, names = levels(by)))
+        used <- tabulate(codes, nlevels(by)) > 0L
+        at <- spectra_among(levels(by), spectra, call, ids, used, codes)
+        return(list(codes = at[codes], names = spectrum_names(spectra, call)))
+    }
+    groups <- id_groups(by)
+    id <- by[groups$first]
+    spectrum <- if (is.null(spectra)) factor_levels(id, groups$first, call, ids)
+                else list(codes = spectra_among(id, spectra, call, ids),
+                          names = spectrum_names(spectra, call))
+    codes <- if (identical(spectrum$codes, seq_along(id))) groups$codes
+             else spectrum$codes[groups$codes]
+    list(codes = codes, names = spectrum$names)
+}
+
+# The rows in groups of equal ids, numbered as they first come, and the
+# first row of each group. Groups may be finer than R's equality (collapse
+# keeps one text in two encodings apart, and -0 from 0), never coarser:
+# R's rules then make such groups one spectrum. collapse's hash takes one
+# pass, a fifth of what duplicated() and match() take together; it does
+# not group complex numbers.
+id_groups <- function(by) {
+    if (!length(by))
+        return(list(codes = integer(), first = integer()))
+    key <- if (is.object(by) && !inherits(by, "integer64")) as.vector(unclass(by)) else by
+    if (use_collapse() && !is.complex(key)) {
+        codes <- collapse::group(key, starts = TRUE)
+        first <- attr(codes, "starts")
+        attributes(codes) <- NULL
+        return(list(codes = codes, first = first))
+    }
+    first <- which(!duplicated(key))
+    list(codes = if (inherits(key, "integer64")) bit64::match(key, key[first])
+                 else match(key, key[first]),
+         first = first)
+}
+
+# factor()'s levels of ids, one of each group in the order in which the
+# groups first come, and the level of each: factor() sorts them (numbers
+# as numbers, text in the locale's order, ties in that order) and names
+# each level by as.character(), so that ids that print alike are one.
+# Sorted by a radix sort, they need not go through factor() where the
+# sort is the locale's too, as it is for numbers; for text, where the
+# bytes' order is strictly the locale's.
+factor_levels <- function(id, first, call, ids) {
+    if (is.character(id) && any(Encoding(id) == "bytes"))
+        fail(sprintf(paste("%s has text marked as \"bytes\", which factor() cannot put in order:",
+                           "give the ids of the spectra, in their order, as 'spectra'"), ids),
+             call, "velkora_error_ids")
+    order <- if (!is.complex(id)) id_order(id)
+    sorted <- id[order]
+    if (is.complex(id) || is.character(id) && is.unsorted(sorted, strictly = TRUE)) {
+        spectrum <- factor(id)
+        spectrum <- list(codes = as.integer(spectrum), names = levels(spectrum))
+    } else {
+        names <- as.character(sorted)
+        levels <- if (anyDuplicated(names)) unique(names) else names
+        codes <- integer(length(id))
+        codes[order] <- if (length(levels) < length(names)) match(names, levels) else seq_along(names)
+        spectrum <- list(codes = codes, names = levels)
+    }
+    unnamed <- which(is.na(spectrum$names[spectrum$codes]))
+    if (length(unnamed))
+        fail(sprintf(paste("%s has ids whose text is NA, which cannot name a spectrum, such as",
+                           "the one of row %.0f: convert them to ids that have a text"),
+                     ids, first[unnamed[1L]]), call, "velkora_error_ids")
+    spectrum
+}
+
+# The order of distinct ids by a radix sort: numbers as numbers (integer64
+# by how many times 2^32 it holds and what is left, where its bits would
+# order negative numbers last), text by its bytes in UTF-8, which the sort
+# takes where text in the native encoding it refuses.
+id_order <- function(id) {
+    if (inherits(id, "integer64") && length(id)) {
+        unit <- bit64::as.integer64(4294967296)
+        return(order(as.double(id %/% unit), as.double(id %% unit), method = "radix"))
+    }
+    order(if (is.character(id)) enc2utf8(id) else id, method = "radix")
+}
+
+# The names of `spectra`, which each must have.
+spectrum_names <- function(spectra, call) {
+    names <- as.character(spectra)
+    if (anyNA(names))
+        fail("'spectra' has ids whose text is NA, which cannot name a spectrum", call, "velkora_error_ids")
+    names
+}
+
+# The place of each id among `spectra`; an id that is not there is an
+# error, but for the levels of a factor that no row has (`used`, with the
+# rows' `codes` to find them in the rows' order).
+spectra_among <- function(id, spectra, call, ids, used = TRUE, codes = NULL) {
+    at <- matched_ids(id, spectra)
+    absent <- is.na(at) & used
+    if (!any(absent))
+        return(at)
+    missed <- id[absent]
+    if (!is.null(codes))
+        missed <- id[unique(codes[absent[codes]])]
+    fail(sprintf("%s has ids that are not among 'spectra', such as \"%s\"", ids,
+                 as.character(missed[1L])), call, "velkora_error_not_among_spectra",
+         argument = argument_of(ids), ids = unique(missed))
+}
+
+# "by" of "'by'", "spectrum" of "the column 'spectrum'".
+argument_of <- function(ids) sub("^[^']*'([^']*)'.*$", "\\1", ids)
+
+# match() of ids to the ids of spectra, with bit64's integer64 matched as
+# the numbers it holds, against numbers of any type; against text, or a
+# factor's labels, as text.
+matched_ids <- function(x, table) {
+    if (!inherits(x, "integer64") && !inherits(table, "integer64"))
+        return(match(x, table))
+    if (is.character(x) || is.character(table) || is.factor(table))
+        return(match(as.character(x), as.character(table)))
+    if (!length(x))
+        return(integer())
+    x <- exact_integer64(x)
+    at <- bit64::match(x, exact_integer64(table))
+    at[is.na(x)] <- NA_integer_
+    at
+}
+# Numbers as integer64, NA where they hold no whole number that fits.
+exact_integer64 <- function(x) {
+    if (inherits(x, "integer64"))
+        return(x)
+    x <- as.vector(unclass(x))
+    if (is.double(x))
+        x[!(is.finite(x) & x == trunc(x) & abs(x) < 2^63)] <- NA
+    bit64::as.integer64(x)
+}
+
+# How the columns are put in spectrum order: NULL where the rows come in
+# it; with `mz`, the rows sorted by spectrum and m/z; otherwise collapse's
+# grouping of the rows by spectrum, which gathers a column into its spectra
+# in one pass (0.11 s for 12.7M rows, where sorting the rows and gathering
+# each column in their order takes 0.1 s and 0.23 s a column), or without
+# collapse the rows sorted by spectrum.
+spectrum_order <- function(g, mz = NULL) {
+    if (!is.null(mz))
+        return(sorted_rows(list(row_spectra(g), mz)))
+    if (g$sorted)
+        return(NULL)
+    if (use_collapse())
+        return(collapse::GRP(coded_factor(g$codes, seq_along(g$lengths)), call = FALSE))
+    sorted_rows(list(g$codes))
+}
+
+# A column cut into one vector a spectrum, its rows put in spectrum order
+# by `order`, which spectrum_order() gives.
+cut_column <- function(x, g, order) {
+    if (is.null(x))
+        return(NULL)
+    if (inherits(order, "GRP"))
+        return(collapse::gsplit(x, order))
+    chop(if (is.null(order)) x else x[order], g$lengths)
+}
+
+# Rows in spectrum order cut into runs of `sizes`. vctrs (0.6.0 or later)
+# copies each run in one block, several times faster than split(), which
+# numbers every row and is used otherwise.
+chop <- function(x, sizes) {
+    if (use_vctrs() && max(0, sizes) <= .Machine$integer.max)
+        return(vctrs::vec_chop(x, sizes = as.integer(sizes)))
+    split(x, coded_factor(rep.int(seq_along(sizes), sizes), seq_along(sizes)))
+}
+
+# Stably sorts the rows by `keys`, plain vectors: the order of the rows,
+# NULL where they are in order already. collapse's radix sort where it can
+# be used, base R's otherwise; collapse puts -0 before 0, which R takes as
+# equal, so a double key with a zero is given as +0.
+sorted_rows <- function(keys) {
+    if (use_collapse()) {
+        keys <- lapply(unname(keys), function(x) if (is.double(x) && collapse::anyv(x, 0)) x + 0 else x)
+        order <- do.call(collapse::radixorder, keys)
+        in_order <- isTRUE(attr(order, "sorted"))
+        attributes(order) <- NULL
+        return(if (!in_order) order)
+    }
+    order <- do.call(base::order, c(unname(keys), method = "radix"))
+    if (is.unsorted(order)) order
+}
+
+# Warns when the m/z of some spectrum decrease from one peak to the next,
+# NA left out (pack_peaks() pads with it). `pieces` are the m/z cut into
+# spectra and `mz` the column as it came, which is in spectrum order where
+# `g` says the rows are sorted.
+warn_decreasing <- function(pieces, mz, g, call) {
+    spectra <- decreasing_spectra(pieces, if (g$sorted) mz, g)
+    if (spectra > 0L)
+        warn(sprintf(paste("m/z decrease within %d %s, as the rows came: sort_mz = TRUE sorts",
+                           "each spectrum by m/z, and sort_mz = FALSE keeps the rows' order",
+                           "without this warning; tables put together whose ids repeat give",
+                           "it too, see \"Tables from several runs\" in ?split_peaks"),
+                     spectra, if (spectra == 1L) "spectrum" else "spectra"), call,
+             "velkora_warning_mz_order", count = spectra)
+}
+
+# In how many spectra some m/z that is not NA is less than the one before
+# it. Spectra of 150 peaks or more are looked at one is.unsorted() each,
+# which stops at the first fall and costs about as much as comparing 150
+# m/z (1,000 profile spectra of 55M points in all: 31 ms, where the sort
+# below takes 250 ms). Shorter ones are sorted by spectrum and m/z, NA
+# dropped first, which finds rows already in order in one pass; the rows
+# that the sort moves are those of the spectra whose m/z decrease.
+decreasing_spectra <- function(pieces, mz, g) {
+    if (sum(g$lengths) >= 150 * length(g$lengths))
+        return(sum(vapply(pieces, is.unsorted, NA, na.rm = TRUE)))
+    spectrum <- if (is.null(mz)) rep.int(seq_along(g$lengths), g$lengths) else row_spectra(g)
+    if (is.null(mz))
+        mz <- unlist(pieces, use.names = FALSE)
+    if (anyNA(mz)) {
+        known <- !is.na(mz)
+        mz <- mz[known]
+        spectrum <- spectrum[known]
+    }
+    order <- sorted_rows(list(spectrum, mz))
+    if (is.null(order)) 0L else length(unique(spectrum[order != seq_along(order)]))
+}

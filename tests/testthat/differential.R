@@ -1,0 +1,11 @@
+# The differential test in a session of its own, whose library path the
+# test sets: run by test-grouping.R as
+#   Rscript differential.R LIBRARY
+# Prints the cases that differ from split(), then "done".
+library(Velkora, lib.loc = commandArgs(trailingOnly = TRUE)[1L])
+source("helper-differential.R")
+collate <- suppressWarnings(Sys.setlocale("LC_COLLATE", "en_US.UTF-8"))
+set.seed(41)
+cat(c(sprintf("collapse %s, vctrs %s, collating in %s", Velkora:::use_collapse(), Velkora:::use_vctrs(),
+              if (nzchar(collate)) collate else Sys.getlocale("LC_COLLATE")),
+      differential_wrong(), "done"), sep = "\n")
