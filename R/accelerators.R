@@ -62,6 +62,9 @@ accelerator_table <- list(
     vctrs = list(package = "vctrs", needs = "0.6.0", option = "Velkora.use_vctrs",
                  job = "cuts rows in spectrum order into spectra", instead = "split()", verb = "is"))
 
+# Which of them split_peaks() uses, looked for once a call.
+accelerators_used <- function() list(collapse = use_collapse(), vctrs = use_vctrs())
+
 # Whether split_peaks() uses collapse, and vctrs.
 use_collapse <- function() {
     isTRUE(getOption("Velkora.use_collapse", TRUE)) && usable("collapse", "1.9.0")

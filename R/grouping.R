@@ -5,13 +5,15 @@
 #            rows' order; NULL for counts, whose rows are runs of lengths
 #   lengths  the number of rows of each spectrum, named by the spectra
 #   sorted   whether the rows come spectrum by spectrum
+# `fast` says which accelerators the call uses, looked for once a call:
+# list(collapse = , vctrs = ), as accelerators_used() gives it.
 # Which ids are one spectrum, and in what order the spectra come, are
 # decided by R's own rules (a factor's codes, match() against 'spectra',
 # factor()'s levels otherwise) on one id of each group of equal ids, so
 # that no result depends on which package found the groups.
 
-grouping <- function(by, spectra, call, ids) {
-    spectrum <- spectrum_codes(by, spectra, call, ids)
+grouping <- function(by, spectra, call, ids, fast) {
+    spectrum <- spectrum_codes(by, spectra, call, ids, fast)
     lengths <- tabulate(spectrum$codes, length(spectrum$names))
     names(lengths) <- spectrum$names
     list(codes = spectrum$codes, lengths = lengths, sorted = !is.unsorted(spectrum$codes))
@@ -25,7 +27,7 @@ row_spectra <- function(g) {
 }
 
 # The spectrum of each row and the spectra's names.
-spectrum_codes <- function(by, spectra, call, ids) {
+spectrum_codes <- function(by, spectra, call, ids, fast) {
     if (is.factor(by)) {
         codes <- as.integer(by)
         if (is.null(spectra))
@@ -34,9 +36,9 @@ spectrum_codes <- function(by, spectra, call, ids) {
         at <- spectra_among(levels(by), spectra, call, ids, used, codes)
         return(list(codes = at[codes], names = spectrum_names(spectra, call)))
     }
-    groups <- id_groups(by)
+    groups <- id_groups(by, fast)
     id <- by[groups$first]
-    spectrum <- if (is.null(spectra)) factor_levels(id, groups$first, call, ids)
+    spectrum <- if (is.null(spectra)) factor_levels(id, groups$first, call, ids, fast)
                 else list(codes = spectra_among(id, spectra, call, ids),
                           names = spectrum_names(spectra, call))
     codes <- if (identical(spectrum$codes, seq_along(id))) groups$codes
@@ -50,11 +52,11 @@ spectrum_codes <- function(by, spectra, call, ids) {
 # R's rules then make such groups one spectrum. collapse's hash takes one
 # pass, a fifth of what duplicated() and match() take together; it does
 # not group complex numbers.
-id_groups <- function(by) {
+id_groups <- function(by, fast) {
     if (!length(by))
         return(list(codes = integer(), first = integer()))
     key <- if (is.object(by) && !inherits(by, "integer64")) as.vector(unclass(by)) else by
-    if (use_collapse() && !is.complex(key)) {
+    if (fast$collapse && !is.complex(key)) {
         codes <- collapse::group(key, starts = TRUE)
         first <- attr(codes, "starts")
         attributes(codes) <- NULL
@@ -73,12 +75,12 @@ id_groups <- function(by) {
 # Sorted by a radix sort, they need not go through factor() where the
 # sort is the locale's too, as it is for numbers; for text, where the
 # bytes' order is strictly the locale's.
-factor_levels <- function(id, first, call, ids) {
+factor_levels <- function(id, first, call, ids, fast) {
     if (is.character(id) && any(Encoding(id) == "bytes"))
         fail(sprintf(paste("%s has text marked as \"bytes\", which factor() cannot put in order:",
                            "give the ids of the spectra, in their order, as 'spectra'"), ids),
              call, "velkora_error_ids")
-    order <- if (!is.complex(id)) id_order(id)
+    order <- if (!is.complex(id)) id_order(id, fast)
     sorted <- id[order]
     if (is.complex(id) || is.character(id) && is.unsorted(sorted, strictly = TRUE)) {
         spectrum <- factor(id)
@@ -102,12 +104,12 @@ factor_levels <- function(id, first, call, ids) {
 # by how many times 2^32 it holds and what is left, where its bits would
 # order negative numbers last), text by its bytes in UTF-8, which the sort
 # takes where text in the native encoding it refuses.
-id_order <- function(id) {
+id_order <- function(id, fast) {
     if (inherits(id, "integer64") && length(id)) {
         unit <- bit64::as.integer64(4294967296)
-        return(order(as.double(id %/% unit), as.double(id %% unit), method = "radix"))
+        return(radix_order(list(as.double(id %/% unit), as.double(id %% unit)), fast))
     }
-    order(if (is.character(id)) enc2utf8(id) else id, method = "radix")
+    radix_order(list(if (is.character(id)) enc2utf8(id) else as.vector(unclass(id))), fast)
 }
 
 # The names of `spectra`, which each must have.
@@ -167,58 +169,67 @@ exact_integer64 <- function(x) {
 # grouping of the rows by spectrum, which gathers a column into its spectra
 # in one pass (0.11 s for 12.7M rows, where sorting the rows and gathering
 # each column in their order takes 0.1 s and 0.23 s a column), or without
-# collapse the rows sorted by spectrum.
-spectrum_order <- function(g, mz = NULL) {
+# collapse the rows sorted by spectrum. The grouping is made as GRP() makes
+# it of a factor (its elements as ?GRP lists them), from the codes and
+# counts at hand.
+spectrum_order <- function(g, mz, fast) {
     if (!is.null(mz))
-        return(sorted_rows(list(row_spectra(g), mz)))
+        return(sorted_rows(list(row_spectra(g), mz), fast))
     if (g$sorted)
         return(NULL)
-    if (use_collapse())
-        return(collapse::GRP(coded_factor(g$codes, seq_along(g$lengths)), call = FALSE))
-    sorted_rows(list(g$codes))
+    if (!fast$collapse)
+        return(sorted_rows(list(g$codes), fast))
+    groups <- list(N.groups = length(g$lengths), group.id = g$codes, group.sizes = unname(g$lengths),
+                   groups = NULL, group.vars = NULL, ordered = c(ordered = NA, sorted = FALSE),
+                   order = NULL, group.starts = NULL, call = NULL)
+    class(groups) <- "GRP"
+    groups
 }
 
 # A column cut into one vector a spectrum, its rows put in spectrum order
 # by `order`, which spectrum_order() gives.
-cut_column <- function(x, g, order) {
+cut_column <- function(x, g, order, fast) {
     if (is.null(x))
         return(NULL)
     if (inherits(order, "GRP"))
         return(collapse::gsplit(x, order))
-    chop(if (is.null(order)) x else x[order], g$lengths)
+    chop(if (is.null(order)) x else x[order], g$lengths, fast)
 }
 
 # Rows in spectrum order cut into runs of `sizes`. vctrs (0.6.0 or later)
 # copies each run in one block, several times faster than split(), which
 # numbers every row and is used otherwise.
-chop <- function(x, sizes) {
-    if (use_vctrs() && max(0, sizes) <= .Machine$integer.max)
+chop <- function(x, sizes, fast) {
+    if (fast$vctrs && max(0, sizes) <= .Machine$integer.max)
         return(vctrs::vec_chop(x, sizes = as.integer(sizes)))
     split(x, coded_factor(rep.int(seq_along(sizes), sizes), seq_along(sizes)))
 }
 
-# Stably sorts the rows by `keys`, plain vectors: the order of the rows,
-# NULL where they are in order already. collapse's radix sort where it can
-# be used, base R's otherwise; collapse puts -0 before 0, which R takes as
-# equal, so a double key with a zero is given as +0.
-sorted_rows <- function(keys) {
-    if (use_collapse()) {
-        keys <- lapply(unname(keys), function(x) if (is.double(x) && collapse::anyv(x, 0)) x + 0 else x)
-        order <- do.call(collapse::radixorder, keys)
-        in_order <- isTRUE(attr(order, "sorted"))
-        attributes(order) <- NULL
-        return(if (!in_order) order)
-    }
-    order <- do.call(base::order, c(unname(keys), method = "radix"))
-    if (is.unsorted(order)) order
+# The rows stably sorted by `keys`, one or two plain vectors, by a radix sort:
+# collapse's where it can be used, base R's otherwise. collapse puts -0
+# before 0, which R takes as equal, so a double key with a zero is given
+# as +0. sorted_rows() gives NULL where the rows are in order already.
+radix_order <- function(keys, fast) {
+    if (!fast$collapse)
+        return(if (length(keys) == 1L) order(keys[[1L]], method = "radix")
+               else order(keys[[1L]], keys[[2L]], method = "radix"))
+    signless <- function(x) if (is.double(x) && collapse::anyv(x, 0)) x + 0 else x
+    if (length(keys) == 1L) collapse::radixorder(signless(keys[[1L]]))
+    else collapse::radixorder(signless(keys[[1L]]), signless(keys[[2L]]))
+}
+sorted_rows <- function(keys, fast) {
+    order <- radix_order(keys, fast)
+    in_order <- if (is.null(attr(order, "sorted"))) !is.unsorted(order) else isTRUE(attr(order, "sorted"))
+    attributes(order) <- NULL
+    if (!in_order) order
 }
 
 # Warns when the m/z of some spectrum decrease from one peak to the next,
 # NA left out (pack_peaks() pads with it). `pieces` are the m/z cut into
 # spectra and `mz` the column as it came, which is in spectrum order where
 # `g` says the rows are sorted.
-warn_decreasing <- function(pieces, mz, g, call) {
-    spectra <- decreasing_spectra(pieces, if (g$sorted) mz, g)
+warn_decreasing <- function(pieces, mz, g, call, fast) {
+    spectra <- decreasing_spectra(pieces, if (g$sorted) mz, g, fast)
     if (spectra > 0L)
         warn(sprintf(paste("m/z decrease within %d %s, as the rows came: sort_mz = TRUE sorts",
                            "each spectrum by m/z, and sort_mz = FALSE keeps the rows' order",
@@ -235,8 +246,8 @@ warn_decreasing <- function(pieces, mz, g, call) {
 # below takes 250 ms). Shorter ones are sorted by spectrum and m/z, NA
 # dropped first, which finds rows already in order in one pass; the rows
 # that the sort moves are those of the spectra whose m/z decrease.
-decreasing_spectra <- function(pieces, mz, g) {
-    if (sum(g$lengths) >= 150 * length(g$lengths))
+decreasing_spectra <- function(pieces, mz, g, fast) {
+    if (length(g$lengths) <= 12 + sum(g$lengths) / 150)
         return(sum(vapply(pieces, is.unsorted, NA, na.rm = TRUE)))
     spectrum <- if (is.null(mz)) rep.int(seq_along(g$lengths), g$lengths) else row_spectra(g)
     if (is.null(mz))
@@ -246,6 +257,6 @@ decreasing_spectra <- function(pieces, mz, g) {
         mz <- mz[known]
         spectrum <- spectrum[known]
     }
-    order <- sorted_rows(list(spectrum, mz))
+    order <- sorted_rows(list(spectrum, mz), fast)
     if (is.null(order)) 0L else length(unique(spectrum[order != seq_along(order)]))
 }

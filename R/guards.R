@@ -171,6 +171,9 @@ refuse_integer64 <- function(x, arg, call = sys.call(-1L)) {
 # as.double() reads as numbers. A factor would give its codes, which from
 # a table are never what was meant.
 refuse_column <- function(x, arg, call = sys.call(-1L)) {
+    # a plain vector is none of what is refused
+    if (is.atomic(x) && !is.object(x))
+        return(invisible())
     if (is.data.frame(x))
         fail(sprintf(paste("'%s' is a data frame: give a table of peaks alone, as in",
                            "split_peaks(table) or split_peaks(table, spectra = ids), or its",

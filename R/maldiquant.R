@@ -161,8 +161,9 @@ mass_objects_columns <- function(peaks, call) {
     refuse_not_peaks(peaks, call)
     warn_columns(peaks, call)
     lengths <- routine(.Call(C_peak_lengths, peaks), call)
-    list(lengths = lengths, mz = chop(routine(.Call(C_concat_peaks, peaks, 0L), call), lengths),
-         intensity = chop(routine(.Call(C_concat_peaks, peaks, 1L), call), lengths))
+    fast <- accelerators_used()
+    list(lengths = lengths, mz = chop(routine(.Call(C_concat_peaks, peaks, 0L), call), lengths, fast),
+         intensity = chop(routine(.Call(C_concat_peaks, peaks, 1L), call), lengths, fast))
 }
 
 # What as_mass_peaks() takes for each spectrum, `snr` or `metaData`: NULL,

@@ -226,6 +226,7 @@ split_into <- function(mz = NULL, intensity = NULL, lengths, by, spectra = NULL,
                        columns = NULL, call, alone = TRUE, positional = FALSE, extra = NULL) {
     grouped <- !missing(by)
     from_table <- FALSE
+    fast <- accelerators_used()
     # how messages name the ids: the argument, or the table's column
     ids <- "'by'"
     more <- NULL
@@ -246,7 +247,7 @@ split_into <- function(mz = NULL, intensity = NULL, lengths, by, spectra = NULL,
                 if (is.data.frame(spectra))
                     spectra <- .subset2(spectra, spectra_of_columns_named(spectra, columns$spectrum, call))
             } else {
-                by <- combined_ids(mz[columns$spectrum], call, spectra)
+                by <- combined_ids(mz[columns$spectrum], call, spectra, fast)
                 spectra <- by$spectra
                 by <- by$ids
             }
@@ -272,7 +273,6 @@ split_into <- function(mz = NULL, intensity = NULL, lengths, by, spectra = NULL,
         if (!is.null(spectra))
             spectra <- refuse_spectra(spectra, call)
         total <- length(by)
-        counted <- sprintf("length of %s (%.0f)", ids, total)
     } else {
         if (!is.null(spectra))
             fail("'spectra' goes with 'by', not with 'lengths'", call)
@@ -288,7 +288,6 @@ split_into <- function(mz = NULL, intensity = NULL, lengths, by, spectra = NULL,
                         swapped_counts(mz, intensity, lengths)), call, "velkora_error_lengths",
                  argument = "lengths")
         total <- sum(lengths)
-        counted <- sprintf("sum of 'lengths' (%.0f)", total)
     }
     if (!is.null(more) && (is.factor(more) || !is.numeric(more) && !is.logical(more)))
         fail(sprintf("the column '%s' must be numeric, not %s", columns[[extra]], a_kind_of(more)),
@@ -297,7 +296,8 @@ split_into <- function(mz = NULL, intensity = NULL, lengths, by, spectra = NULL,
     given <- given[c(!is.null(mz), !is.null(intensity), !is.null(more)) & given != total]
     if (length(given))
         fail(sprintf("%s differs from the length of '%s' (%.0f)%s",
-                     counted, names(given)[1L], given[[1L]],
+                     if (grouped) sprintf("length of %s (%.0f)", ids, total)
+                     else sprintf("sum of 'lengths' (%.0f)", total), names(given)[1L], given[[1L]],
                      if (grouped) ""
                      else if (nzchar(swapped <- swapped_counts(mz, intensity, lengths))) swapped
                      else if (length(lengths) == given[[1L]])
@@ -308,18 +308,18 @@ split_into <- function(mz = NULL, intensity = NULL, lengths, by, spectra = NULL,
     tabled <- !grouped && inherits(lengths, "table")
     if (positional && !tabled)
         warn_lengths_as_ids(lengths, rows, call)
-    mz <- in_name_of(as_column(mz), call)
-    intensity <- in_name_of(as_column(intensity), call)
-    more <- in_name_of(as_column(more), call)
-    g <- if (grouped) grouping(by, spectra, call, ids) else counted(lengths)
-    order <- spectrum_order(g, if (isTRUE(sort_mz)) mz)
-    pieces <- cut_column(mz, g, order)
-    intensity <- cut_column(intensity, g, order)
+    mz <- as_column(mz, call)
+    intensity <- as_column(intensity, call)
+    more <- as_column(more, call)
+    g <- if (grouped) grouping(by, spectra, call, ids, fast) else counted(lengths)
+    order <- spectrum_order(g, if (isTRUE(sort_mz)) mz, fast)
+    pieces <- cut_column(mz, g, order, fast)
+    intensity <- cut_column(intensity, g, order, fast)
     if ((grouped || tabled) && is.na(sort_mz) && !is.null(mz))
-        warn_decreasing(pieces, mz, g, call)
+        warn_decreasing(pieces, mz, g, call, fast)
     if (!is.null(extra))
         return(list(lengths = g$lengths, mz = pieces, intensity = intensity,
-                    extra = cut_column(more, g, order)))
+                    extra = cut_column(more, g, order, fast)))
     peaks <- routine(.Call(C_pack_peaks, pieces, intensity), call)
     names(peaks) <- names(g$lengths)
     list(peaks = peaks)
@@ -335,7 +335,7 @@ split_into <- function(mz = NULL, intensity = NULL, lengths, by, spectra = NULL,
 # of names is matched to the joined names, which must then name one
 # spectrum each. Returns the spectrum of each row as a factor, and what is
 # left of `spectra` to match it to.
-combined_ids <- function(columns, call, spectra = NULL) {
+combined_ids <- function(columns, call, spectra, fast) {
     if (is.data.frame(spectra))
         return(list(ids = spectra_of_columns(columns, spectra, call), spectra = NULL))
     code <- 0
@@ -343,7 +343,7 @@ combined_ids <- function(columns, call, spectra = NULL) {
     levels <- list()
     for (name in names(columns)) {
         column <- as_ids(columns[[name]], call, sprintf("the column '%s'", name))
-        spectrum <- spectrum_codes(column, NULL, call, sprintf("the column '%s'", name))
+        spectrum <- spectrum_codes(column, NULL, call, sprintf("the column '%s'", name), fast)
         sizes <- c(sizes, length(spectrum$names))
         levels <- c(levels, list(spectrum$names))
         code <- code * length(spectrum$names) + (spectrum$codes - 1)
@@ -420,11 +420,12 @@ spectra_of_columns <- function(columns, spectra, call) {
 # R warns once about strings that are no numbers instead of once a
 # spectrum, and the cut gets plain doubles, whose runs vctrs cuts (it cuts
 # a matrix into rows). integer64 goes through bit64's own method; other
-# classed doubles (dates, times) are copied as their numbers.
-as_column <- function(x) {
-    if (inherits(x, "integer64")) as.double(x)
-    else if (is.null(x) || is.double(x) && !is.object(x) && is.null(dim(x))) x
-    else as.double(unclass(x))
+# classed doubles (dates, times) are copied as their numbers. What R warns
+# about converting is warned in the name of the function called.
+as_column <- function(x, call) {
+    if (is.null(x) || is.double(x) && !is.object(x) && is.null(dim(x)))
+        return(x)
+    in_name_of(if (inherits(x, "integer64")) as.double(x) else as.double(unclass(x)), call)
 }
 
 # A factor made by hand from codes known to lie within its levels, which
