@@ -2,7 +2,8 @@
 # into spectra. Every kind of ids takes one shape, as split() turns any
 # grouping into integer codes and levels:
 #   codes    the spectrum of each row, from 1 to length(lengths), in the
-#            rows' order; NULL for counts, whose rows are runs of lengths
+#            rows' order; NULL where the rows are runs of lengths, as counts
+#            have them and ids that came spectrum by spectrum
 #   lengths  the number of rows of each spectrum, named by the spectra
 #   sorted   whether the rows come spectrum by spectrum
 # `fast` says which accelerators the call uses, looked for once a call:
@@ -14,9 +15,10 @@
 
 grouping <- function(by, spectra, call, ids, fast) {
     spectrum <- spectrum_codes(by, spectra, call, ids, fast)
-    lengths <- tabulate(spectrum$codes, length(spectrum$names))
+    lengths <- spectrum$lengths
     names(lengths) <- spectrum$names
-    list(codes = spectrum$codes, lengths = lengths, sorted = !is.unsorted(spectrum$codes))
+    list(codes = spectrum$codes, lengths = lengths,
+         sorted = is.null(spectrum$codes) || !is.unsorted(spectrum$codes))
 }
 
 counted <- function(lengths) list(codes = NULL, lengths = lengths, sorted = TRUE)
@@ -26,37 +28,61 @@ row_spectra <- function(g) {
     if (is.null(g$codes)) rep.int(seq_along(g$lengths), g$lengths) else g$codes
 }
 
-# The spectrum of each row and the spectra's names.
+# The spectrum of each row, the spectra's names and the number of rows of
+# each. A factor's codes are counted first, which finds codes outside its
+# levels, refused as split() refuses them.
 spectrum_codes <- function(by, spectra, call, ids, fast) {
     if (is.factor(by)) {
-        codes <- as.integer(by)
+        # without its class, which for a long vector R does without a copy
+        codes <- unclass(by)
+        lengths <- tabulate(codes, nlevels(by))
+        if (sum(lengths) != length(codes))
+            refuse_bad_levels(by, call, ids)
         if (is.null(spectra))
-            return(list(codes = codes, names = levels(by)))
-        used <- tabulate(codes, nlevels(by)) > 0L
-        at <- spectra_among(levels(by), spectra, call, ids, used, codes)
-        return(list(codes = at[codes], names = spectrum_names(spectra, call)))
+            return(list(codes = codes, names = levels(by), lengths = lengths))
+        at <- spectra_among(levels(by), spectra, call, ids, lengths > 0L, codes)
+        codes <- at[codes]
+        names <- spectrum_names(spectra, call)
+        return(list(codes = codes, names = names, lengths = tabulate(codes, length(names))))
     }
     groups <- id_groups(by, fast)
     id <- by[groups$first]
     spectrum <- if (is.null(spectra)) factor_levels(id, groups$first, call, ids, fast)
                 else list(codes = spectra_among(id, spectra, call, ids),
                           names = spectrum_names(spectra, call))
-    codes <- if (identical(spectrum$codes, seq_along(id))) groups$codes
-             else spectrum$codes[groups$codes]
-    list(codes = codes, names = spectrum$names)
+    count <- length(spectrum$names)
+    if (!is.null(groups$sizes)) {
+        # runs in spectrum order are the spectra, and need no codes
+        if (!is.unsorted(spectrum$codes, strictly = TRUE)) {
+            lengths <- integer(count)
+            lengths[spectrum$codes] <- groups$sizes
+            return(list(codes = NULL, names = spectrum$names, lengths = lengths))
+        }
+        codes <- rep.int(spectrum$codes, groups$sizes)
+    } else {
+        codes <- if (identical(spectrum$codes, seq_along(id))) groups$codes
+                 else spectrum$codes[groups$codes]
+    }
+    list(codes = codes, names = spectrum$names, lengths = tabulate(codes, count))
 }
 
 # The rows in groups of equal ids, numbered as they first come, and the
-# first row of each group. Groups may be finer than R's equality (collapse
-# keeps one text in two encodings apart, and -0 from 0), never coarser:
-# R's rules then make such groups one spectrum. collapse's hash takes one
-# pass, a fifth of what duplicated() and match() take together; it does
-# not group complex numbers.
+# first row of each group: the group of each row (`codes`), or where the
+# rows come group by group the size of each (`sizes`). Groups may be finer
+# than R's equality (collapse keeps one text in two encodings apart, and -0
+# from 0), never coarser: R's rules then make such groups one spectrum.
+# collapse's hash takes one pass, a fifth of what duplicated() and match()
+# take together; it does not group complex numbers. Numbers in order, and
+# text, go through its radix sort, faster there (below).
 id_groups <- function(by, fast) {
     if (!length(by))
         return(list(codes = integer(), first = integer()))
     key <- if (is.object(by) && !inherits(by, "integer64")) as.vector(unclass(by)) else by
     if (fast$collapse && !is.complex(key)) {
+        groups <- if (is.character(key) || !inherits(key, "integer64") && isFALSE(is.unsorted(key)))
+                      radix_groups(key)
+        if (!is.null(groups))
+            return(groups)
         codes <- collapse::group(key, starts = TRUE)
         first <- attr(codes, "starts")
         attributes(codes) <- NULL
@@ -66,6 +92,27 @@ id_groups <- function(by, fast) {
     list(codes = if (inherits(key, "integer64")) bit64::match(key, key[first])
                  else match(key, key[first]),
          first = first)
+}
+
+# Groups by collapse's radix sort, which finds numbers in order in one pass
+# (12.7M rows: 0.03 s against the hash's 0.04 s) and puts text in groups
+# in the order they first come faster than the hash (0.06 s against 0.15 s
+# in order, 0.16 s against 0.26 s shuffled). It refuses text in the native
+# encoding that is not ASCII, as read.csv() gives it, which the hash takes:
+# NULL then.
+radix_groups <- function(key) {
+    order <- tryCatch(collapse::radixorder(key, starts = TRUE, group.sizes = TRUE, sort = FALSE),
+                      error = function(e) NULL)
+    if (is.null(order))
+        return(NULL)
+    sizes <- attr(order, "group.sizes")
+    first <- order[attr(order, "starts")]
+    attributes(order) <- NULL
+    if (!is.unsorted(order))
+        return(list(sizes = sizes, first = first))
+    codes <- integer(length(order))
+    codes[order] <- rep.int(seq_along(sizes), sizes)
+    list(codes = codes, first = first)
 }
 
 # factor()'s levels of ids, one of each group in the order in which the
@@ -87,12 +134,13 @@ factor_levels <- function(id, first, call, ids, fast) {
         spectrum <- list(codes = as.integer(spectrum), names = levels(spectrum))
     } else {
         names <- as.character(sorted)
-        levels <- if (anyDuplicated(names)) unique(names) else names
+        # distinct integers, and text in order, print apart
+        levels <- if ((is.double(id) || is.object(id)) && anyDuplicated(names)) unique(names) else names
         codes <- integer(length(id))
         codes[order] <- if (length(levels) < length(names)) match(names, levels) else seq_along(names)
         spectrum <- list(codes = codes, names = levels)
     }
-    unnamed <- which(is.na(spectrum$names[spectrum$codes]))
+    unnamed <- if (anyNA(spectrum$names)) which(is.na(spectrum$names[spectrum$codes]))
     if (length(unnamed))
         fail(sprintf(paste("%s has ids whose text is NA, which cannot name a spectrum, such as",
                            "the one of row %.0f: convert them to ids that have a text"),
@@ -247,8 +295,13 @@ warn_decreasing <- function(pieces, mz, g, call, fast) {
 # dropped first, which finds rows already in order in one pass; the rows
 # that the sort moves are those of the spectra whose m/z decrease.
 decreasing_spectra <- function(pieces, mz, g, fast) {
-    if (length(g$lengths) <= 12 + sum(g$lengths) / 150)
-        return(sum(vapply(pieces, is.unsorted, NA, na.rm = TRUE)))
+    if (length(g$lengths) <= 12 + sum(g$lengths) / 150) {
+        # NA left out only where there is NA, since leaving it out copies
+        falls <- vapply(pieces, is.unsorted, NA)
+        if (anyNA(falls))
+            falls[is.na(falls)] <- vapply(pieces[is.na(falls)], is.unsorted, NA, na.rm = TRUE)
+        return(sum(falls))
+    }
     spectrum <- if (is.null(mz)) rep.int(seq_along(g$lengths), g$lengths) else row_spectra(g)
     if (is.null(mz))
         mz <- unlist(pieces, use.names = FALSE)

@@ -346,7 +346,7 @@ combined_ids <- function(columns, call, spectra, fast) {
         spectrum <- spectrum_codes(column, NULL, call, sprintf("the column '%s'", name), fast)
         sizes <- c(sizes, length(spectrum$names))
         levels <- c(levels, list(spectrum$names))
-        code <- code * length(spectrum$names) + (spectrum$codes - 1)
+        code <- code * length(spectrum$names) + (row_spectra(spectrum) - 1)
     }
     refuse_combinations(sizes, call)
     distinct <- sort(unique(code))
@@ -391,6 +391,8 @@ spectra_of_columns <- function(columns, spectra, call) {
     sizes <- integer()
     for (name in names(columns)) {
         column <- as_ids(columns[[name]], call, sprintf("the column '%s'", name))
+        if (is.factor(column))
+            refuse_bad_levels(column, call, sprintf("the column '%s'", name))
         known <- as_ids(.subset2(spectra, name), call, sprintf("the column '%s' of 'spectra'", name))
         ids <- unique(known)
         sizes <- c(sizes, length(ids))
@@ -436,8 +438,8 @@ coded_factor <- function(codes, levels) {
 }
 
 # Ids as split() and factor() take them, checked: a vector or a factor,
-# without NA (NaN is an id, "NaN"). A factor's codes must lie within its
-# levels. POSIXlt, a list of fields, is read as the times it holds, and
+# without NA (NaN is an id, "NaN"); a factor's codes are checked where
+# they are counted. POSIXlt, a list of fields, is read as the times it holds, and
 # ids of classes that unique() drops (hexmode, roman) without their class,
 # since factor() names its levels by the ids as unique() leaves them and
 # then matches the classed ids to them, which can miss them all.
@@ -445,9 +447,7 @@ as_ids <- function(by, call, ids = "'by'") {
     if (inherits(by, "POSIXlt"))
         by <- as.POSIXct(by)
     refuse_ids(by, call, ids)
-    if (is.factor(by))
-        refuse_bad_levels(by, call, ids)
-    else if (is.object(by) && length(by) && !is.object(unique(by[1L])))
+    if (!is.factor(by) && is.object(by) && length(by) && !is.object(unique(by[1L])))
         by <- as.vector(unclass(by))
     by
 }
