@@ -84,9 +84,8 @@ id_groups <- function(by, fast) {
         if (!is.null(groups))
             return(groups)
         codes <- collapse::group(key, starts = TRUE)
-        first <- attr(codes, "starts")
-        attributes(codes) <- NULL
-        return(list(codes = codes, first = first))
+        # unclass() keeps the long vector where attributes<- would copy it
+        return(list(codes = unclass(codes), first = attr(codes, "starts")))
     }
     first <- which(!duplicated(key))
     list(codes = if (inherits(key, "integer64")) bit64::match(key, key[first])
@@ -107,7 +106,6 @@ radix_groups <- function(key) {
         return(NULL)
     sizes <- attr(order, "group.sizes")
     first <- order[attr(order, "starts")]
-    attributes(order) <- NULL
     if (!is.unsorted(order))
         return(list(sizes = sizes, first = first))
     codes <- integer(length(order))
@@ -268,7 +266,6 @@ radix_order <- function(keys, fast) {
 sorted_rows <- function(keys, fast) {
     order <- radix_order(keys, fast)
     in_order <- if (is.null(attr(order, "sorted"))) !is.unsorted(order) else isTRUE(attr(order, "sorted"))
-    attributes(order) <- NULL
     if (!in_order) order
 }
 

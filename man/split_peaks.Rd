@@ -195,22 +195,23 @@ neither run come back without peaks, unless it is given \code{drop = TRUE}:
 
 \section{Speed}{
 
-The rows are sorted by their ids (and m/z, with \code{sort_mz = TRUE}) once,
-with a radix sort: collapse's (1.9.0 or later) when it is installed,
-base R's \code{order(method = "radix")} otherwise, or with
-\code{options(Velkora.use_collapse = FALSE)}. Everything else is the same
-either way: the runs of equal ids are found, only the distinct ids are
-named and put in the order that \code{\link[=factor]{factor()}} gives them, by \code{factor()}'s
-own rules (or matched to \code{spectra}), and the sorted columns are cut into
-runs. Both ways therefore give identical results: which ids are one
-spectrum, and in what order the spectra come, never depends on which
-package is installed. collapse is loaded for ids of 10,000 rows or more,
-and once loaded sorts ids of any length. A factor's codes already in
-order are cut as counts, without sorting. The look at the m/z order is
-one more such sort, by spectrum and m/z, which finds the rows in order
-where they are. Runs are cut with \code{vctrs::vec_chop()} when vctrs 0.6.0
-or later is installed, several times faster than with \code{\link[=split]{split()}};
-\code{options(Velkora.use_vctrs = FALSE)} keeps to \code{split()}. Whether
+Every kind of ids takes one shape: the spectrum of each row and the
+spectra's names, as \code{\link[=split]{split()}} turns a grouping into codes and levels.
+The rows of equal ids are grouped once; which groups are one spectrum,
+and in what order the spectra come, are then decided on one id of each
+group, by \code{\link[=factor]{factor()}}'s own rules (or by \code{\link[=match]{match()}} against \code{spectra}), so
+that the result never depends on which package is installed. collapse
+(1.9.0 or later) groups the ids, with its hash or, for text and numbers
+in order, its radix sort, gathers shuffled rows into their spectra in one
+pass and sorts rows by spectrum and m/z; base R's \code{\link[=duplicated]{duplicated()}},
+\code{\link[=match]{match()}} and \code{order(method = "radix")} do it otherwise, or with
+\code{options(Velkora.use_collapse = FALSE)}. Ids that come spectrum by
+spectrum are cut as counts, without sorting. Spectra in order are cut
+with \code{vctrs::vec_chop()} when vctrs 0.6.0 or later is installed, several
+times faster than with \code{\link[=split]{split()}}; \code{options(Velkora.use_vctrs = FALSE)}
+keeps to \code{split()}. The look at the m/z order asks \code{\link[=is.unsorted]{is.unsorted()}} of
+each spectrum where spectra are long, and sorts by spectrum and m/z,
+which finds rows in order in one pass, where they are short. Whether
 either package can be used is found once each time its namespace is
 loaded; \code{\link[=velkora_accelerators]{velkora_accelerators()}} tells which are used, and what to
 install where one is missing or too old.

@@ -16,19 +16,21 @@ what \code{split_peaks()} does with it; \code{needs}, the oldest version it uses
 \description{
 \code{\link[=split_peaks]{split_peaks()}} gives the same result whichever packages are installed,
 but two of them make it faster, and it says nothing when they are
-missing or too old: this function tells. collapse sorts the rows by
-their ids (and m/z) with its radix sort, where base R's
-\code{order(method = "radix")} is used otherwise; vctrs cuts the sorted
-columns into spectra, several times faster than \code{\link[=split]{split()}}. Neither is
-needed: both are suggested packages, and without them \code{split_peaks()}
-takes base R's ways. See "Speed" in \code{\link[=split_peaks]{split_peaks()}}.
+missing or too old: this function tells. collapse finds the rows of equal
+ids in one pass of its hash, gathers shuffled rows into their spectra and
+sorts rows by spectrum and m/z, where base R's \code{\link[=duplicated]{duplicated()}}, \code{\link[=match]{match()}}
+and \code{order(method = "radix")} are used otherwise; vctrs cuts rows in
+spectrum order into spectra, several times faster than \code{\link[=split]{split()}}.
+Neither is needed: both are suggested packages, and without them
+\code{split_peaks()} takes base R's ways. Which ids are one spectrum, and in
+what order the spectra come, are decided by R's own rules either way.
+See "Speed" in \code{\link[=split_peaks]{split_peaks()}}.
 }
 \details{
-Nothing is loaded to tell: the versions are read from the installed
-packages' \code{DESCRIPTION} files, so the call is cheap and prints no
-startup message of theirs. collapse is loaded by \code{split_peaks()} only
-for ids of 10,000 rows or more, where loading it pays; once loaded, it
-sorts ids of any length.
+A package is used when its namespace loads and is recent enough: one
+whose own imports are too old to load is reported as not used. Telling
+loads the namespaces, as \code{split_peaks()} would, quietly; it is found
+once for each time a namespace is loaded.
 }
 \examples{
 velkora_accelerators()
