@@ -16,7 +16,7 @@ VERSION := $(shell sed -n 's/^Version: *//p' DESCRIPTION)
 TARBALL := Velkora_$(VERSION).tar.gz
 
 .PHONY: install install-user demo test test-collapse check document sanitize valgrind gctorture release-r strict-barrier \
-        release-check fuzz bench coverage \
+        release-check fuzz bench bench-versions coverage \
         cran-packages clean clean-objects
 
 # Installed again only when a file that goes into the package has changed.
@@ -69,7 +69,7 @@ document:
 	$(RSCRIPT) -e 'roxygen2::roxygenise(load_code = roxygen2::load_source)'
 
 clean:
-	rm -rf $(LIB) $(COLLAPSE_LIB) $(STOCK_LIB) $(SAN_LIB) $(STRICT_LIB) Velkora.Rcheck Velkora_*.tar.gz .check-release \
+	rm -rf $(LIB) $(COLLAPSE_LIB) $(STOCK_LIB) $(RELEASE_LIBS) $(SAN_LIB) $(STRICT_LIB) Velkora.Rcheck Velkora_*.tar.gz .check-release \
 	  src/*.o src/*.so
 
 # Memory checks. The sanitized build goes to a library of its own; R itself
@@ -174,3 +174,28 @@ bench: install
 	@$(RLIBS) $(RSCRIPT) -e 'quit(status = !requireNamespace("MALDIquant", quietly = TRUE))' 2>/dev/null || \
 	  { echo "MALDIquant is not installed: bench/maldiquant.R left out"; exit 0; }; \
 	  $(RLIBS) $(RSCRIPT) bench/maldiquant.R
+
+# This version beside the releases before it, cell by cell, in processes
+# taking turns (bench/versions.R): with CRAN's collapse, with the collapse
+# a stock Debian R has, and without collapse; writes bench/VERSIONS.md.
+# Each release is installed once from its commit into a library of its own.
+RELEASES     ?= 0.4.0=ac28701 0.6.0=9895776
+RELEASE_LIBS := $(CURDIR)/.lib-releases
+bench-versions: install
+	@for r in $(RELEASES); do v=$${r%%=*}; c=$${r##*=}; \
+	  [ -f $(RELEASE_LIBS)/$$v/Velkora/DESCRIPTION ] && continue; \
+	  rm -rf $(RELEASE_LIBS)/src-$$v && mkdir -p $(RELEASE_LIBS)/src-$$v $(RELEASE_LIBS)/$$v && \
+	  git archive $$c | tar -x -C $(RELEASE_LIBS)/src-$$v && \
+	  $(R) CMD INSTALL --no-test-load --library=$(RELEASE_LIBS)/$$v $(RELEASE_LIBS)/src-$$v \
+	    >$(RELEASE_LIBS)/$$v.log 2>&1 || { cat $(RELEASE_LIBS)/$$v.log; exit 1; }; done
+	-@$(MAKE) --no-print-directory cran-packages PACKAGES="vctrs bit64"
+	@mkdir -p $(COLLAPSE_LIB)
+	-R_LIBS=$(COLLAPSE_LIB) $(RSCRIPT) tools/cran-packages.R $(COLLAPSE_LIB) $(CRAN) collapse
+	@rm -rf $(STOCK_LIB) && mkdir -p $(STOCK_LIB)
+	@d=$$(R_LIBS= $(RSCRIPT) -e "cat(find.package('collapse', lib.loc = .Library.site, quiet = TRUE)[1])"); \
+	  [ -z "$$d" ] || [ "$$d" = NA ] || ln -s "$$d" $(STOCK_LIB)/collapse
+	$(eval VERSIONS := $(foreach r,$(RELEASES),$(firstword $(subst =, ,$(r)))=$(RELEASE_LIBS)/$(firstword $(subst =, ,$(r)))) this=$(LIB))
+	R_LIBS=$(LIB):$(COLLAPSE_LIB):$(CRAN_LIB) BENCH_VERSIONS="$(VERSIONS)" $(RSCRIPT) bench/versions.R
+	R_LIBS=$(LIB):$(STOCK_LIB):$(CRAN_LIB) BENCH_VERSIONS="$(VERSIONS)" $(RSCRIPT) bench/versions.R
+	R_LIBS=$(LIB):$(CRAN_LIB) BENCH_PATH=none BENCH_VERSIONS="$(VERSIONS)" $(RSCRIPT) bench/versions.R
+	$(RSCRIPT) bench/versions.R --report

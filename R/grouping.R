@@ -87,6 +87,13 @@ id_groups <- function(by, fast) {
         # unclass() keeps the long vector where attributes<- would copy it
         return(list(codes = unclass(codes), first = attr(codes, "starts")))
     }
+    if (is.numeric(key) && !inherits(key, "integer64") && isFALSE(is.unsorted(key))) {
+        # numbers in order are runs, found by comparing neighbours, a tenth
+        # of what duplicated() and match() take
+        n <- length(key)
+        first <- c(1L, which(key[-1L] != key[-n]) + 1L)
+        return(list(sizes = diff(c(first, n + 1L)), first = first))
+    }
     first <- which(!duplicated(key))
     list(codes = if (inherits(key, "integer64")) bit64::match(key, key[first])
                  else match(key, key[first]),

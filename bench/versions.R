@@ -9,7 +9,8 @@
 # library path, CRAN's or Debian's) or "none" (options(Velkora.use_collapse
 # = FALSE)); BENCH_ROUNDS the rounds; BENCH_CELLS a pattern that picks
 # cells; BENCH_QUICK=1 shrinks every workload a hundredfold. Writes
-# versions-PATH.csv to BENCH_OUT (bench/) and prints the cells.
+# versions-COLLAPSE.csv to BENCH_OUT (bench/) and prints the cells;
+# `Rscript bench/versions.R --report` makes VERSIONS.md of the files there.
 args <- commandArgs(trailingOnly = TRUE)
 quick <- nzchar(Sys.getenv("BENCH_QUICK"))
 n_of <- function(n) if (quick) max(10L, as.integer(n / 100)) else as.integer(n)
@@ -106,6 +107,33 @@ seconds <- function(expr, env) {
     t <- proc.time()[["elapsed"]]
     eval(expr, env)
     proc.time()[["elapsed"]] - t
+}
+
+if (length(args) && args[1L] == "--report") {
+    # bench/VERSIONS.md from the cells of the runs kept in BENCH_OUT
+    out <- Sys.getenv("BENCH_OUT", "bench")
+    files <- list.files(out, "^versions-.*[.]csv$", full.names = TRUE)
+    md <- function(df) {
+        num <- vapply(df, is.numeric, NA)
+        df[num] <- lapply(df[num], function(x) ifelse(is.na(x), "", formatC(x, digits = 3, format = "fg")))
+        c(paste("|", paste(names(df), collapse = " | "), "|"),
+          paste("|", paste(rep("---", ncol(df)), collapse = " | "), "|"),
+          apply(df, 1L, function(r) paste("|", paste(r, collapse = " | "), "|")))
+    }
+    sections <- unlist(lapply(files, function(f) {
+        cells <- read.csv(f, check.names = FALSE)
+        c(sprintf("## collapse: %s", cells$collapse[1L]), "",
+          md(cells[names(cells) != "collapse"]), "")
+    }))
+    writeLines(c("# This version beside the releases", "",
+                 sprintf("Made by `make bench-versions` (bench/versions.R) on %s; %s.", format(Sys.Date()),
+                         R.version.string), "",
+                 paste("Milliseconds, medians of the rounds, each round every version in a process of",
+                       "its own, taking turns, each cell the median of three calls after one untimed",
+                       "call; `this_vs_fastest_release` is the faster release's time over this",
+                       "version's. A release that fails a cell has no time there."), "",
+                 sections), file.path(out, "VERSIONS.md"))
+    quit(save = "no")
 }
 
 if (length(args) && args[1L] == "--run") {

@@ -99,7 +99,7 @@ base_back <- function(rows) {
 stopifnot(identical(unname(split_peaks(rows, sort_mz = TRUE)), peaks),
           identical(unname(base_back(rows)), peaks))
 compare(sprintf("Back from a table in any row order, each spectrum sorted by m/z (%s)",
-                if (Velkora:::use_collapse()) "ids sorted with collapse"
+                if (Velkora:::use_collapse()) "ids grouped with collapse"
                 else Velkora:::accelerator_missing("collapse")),
         split_peaks(rows, sort_mz = TRUE), base_back(rows),
         c("o <- order(rows$spectrum, rows$mz)",

@@ -31,6 +31,9 @@ differential_draws <- function() {
         latin1_and_utf8 = function(n) sample(c(latin1, stored), n, TRUE),
         accents = function(n) sample(c("e\u0301", "\u00e9", "e", "f", "E"), n, TRUE),
         doubles = function(n) sample(c(-0, 0, NaN, 0.1 + 0.2, 0.3, -Inf, 1e5), n, TRUE),
+        # without NaN, numbers in order are runs of the rows
+        numbers = function(n) sample(c(-0, 0, 2.5, 1e5, -3), n, TRUE),
+        integers = function(n) sample(c(-3L, 0L, 7L, .Machine$integer.max), n, TRUE),
         complex = function(n) sample(c(complex(real = 1, imaginary = NaN), complex(real = NaN, imaginary = 1),
                                        complex(real = NaN, imaginary = NaN), 1 + 0i, -1i), n, TRUE),
         factor = function(n) factor(sample(c("x", "y", "w"), n, TRUE), levels = c("y", "z", "x", "w")))
