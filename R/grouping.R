@@ -66,9 +66,10 @@ spectrum_codes <- function(by, spectra, call, ids, fast) {
     list(codes = codes, names = spectrum$names, lengths = tabulate(codes, count))
 }
 
-# The rows in groups of equal ids, numbered as they first come, and the
-# first row of each group: the group of each row (`codes`), or where the
-# rows come group by group the size of each (`sizes`). Groups may be finer
+# The rows in groups of equal ids, numbered as they first come (but for
+# ties that R takes as equal), and the first row of each group: the group
+# of each row (`codes`), or where the rows come group by group the size of
+# each (`sizes`). Groups may be finer
 # than R's equality (collapse keeps one text in two encodings apart, and -0
 # from 0), never coarser: R's rules then make such groups one spectrum.
 # collapse's hash takes one pass, a fifth of what duplicated() and match()

@@ -34,6 +34,8 @@ differential_draws <- function() {
         # without NaN, numbers in order are runs of the rows
         numbers = function(n) sample(c(-0, 0, 2.5, 1e5, -3), n, TRUE),
         integers = function(n) sample(c(-3L, 0L, 7L, .Machine$integer.max), n, TRUE),
+        # short spectra, many of them, whose m/z are looked at all at once
+        many = function(n) sample.int(max(1L, n %/% 3L), n, TRUE),
         complex = function(n) sample(c(complex(real = 1, imaginary = NaN), complex(real = NaN, imaginary = 1),
                                        complex(real = NaN, imaginary = NaN), 1 + 0i, -1i), n, TRUE),
         factor = function(n) factor(sample(c("x", "y", "w"), n, TRUE), levels = c("y", "z", "x", "w")))
@@ -83,6 +85,10 @@ differential_wrong <- function(paths = list(list()), sizes = differential_sizes)
             f <- differential_levels(by)
             o <- order(as.integer(f))
             rows <- list(came = list(by, f), sorted = list(by[o], f[o]))
+            # a million rows as they came only, which costs what all the
+            # smaller sizes cost together
+            if (n >= 1e6)
+                rows$sorted <- NULL
             for (order in names(rows)) {
                 ids <- rows[[order]][[1L]]
                 f <- rows[[order]][[2L]]
