@@ -6,6 +6,7 @@ library(Velkora, lib.loc = commandArgs(trailingOnly = TRUE)[1L])
 source("helper-differential.R")
 collate <- suppressWarnings(Sys.setlocale("LC_COLLATE", "en_US.UTF-8"))
 set.seed(41)
-cat(c(sprintf("collapse %s, vctrs %s, collating in %s", Velkora:::use_collapse(), Velkora:::use_vctrs(),
+used <- velkora_accelerators()
+cat(c(sprintf("collapse %s, vctrs %s, collating in %s", used$used[1L], used$used[2L],
               if (nzchar(collate)) collate else Sys.getlocale("LC_COLLATE")),
-      differential_wrong(), "done"), sep = "\n")
+      used$advice, differential_wrong(), "done"), sep = "\n")

@@ -338,18 +338,20 @@ test_that("ids of every kind, at every size, are grouped as split() by factor() 
     expect_identical(differential_wrong(list(list(), list(Velkora.use_collapse = FALSE, Velkora.use_vctrs = FALSE))),
                      character())
     # and in a session whose library path has neither collapse nor vctrs:
-    # copies that cannot be loaded, first on the path, hide them
+    # copies that cannot be loaded, first on the path, hide them, of
+    # versions that would do, so that velkora_accelerators() tells why
     skip_if(identical(Sys.getenv("R_COVR"), "true"), "covr's counters are not in the child")
     hidden <- tempfile("lib")
     on.exit(unlink(hidden, recursive = TRUE), add = TRUE)
     for (package in c("collapse", "vctrs")) {
         dir.create(file.path(hidden, package), recursive = TRUE)
-        writeLines(c(paste("Package:", package), "Version: 0.0"), file.path(hidden, package, "DESCRIPTION"))
+        writeLines(c(paste("Package:", package), "Version: 99.0"), file.path(hidden, package, "DESCRIPTION"))
     }
     out <- system2(file.path(R.home("bin"), "Rscript"),
                    c("--vanilla", "differential.R", dirname(find.package("Velkora"))),
                    stdout = TRUE, stderr = TRUE,
                    env = paste0("R_LIBS=", paste(c(hidden, .libPaths()), collapse = ":")))
     expect_match(out[1L], "^collapse FALSE, vctrs FALSE, collating in en_US")
-    expect_identical(out[-1L], "done")
+    expect_match(out[2:3], "^its namespace does not load \\(loadNamespace\\(\"(collapse|vctrs)\"\\) says why\\)")
+    expect_identical(out[-(1:3)], "done")
 })
