@@ -224,8 +224,8 @@ exact_integer64 <- function(x) {
 # in one pass (0.11 s for 12.7M rows, where sorting the rows and gathering
 # each column in their order takes 0.1 s and 0.23 s a column), or without
 # collapse the rows sorted by spectrum. The grouping is made as GRP() makes
-# it of a factor (its elements as ?GRP lists them), from the codes and
-# counts at hand.
+# it (its elements as ?GRP lists them), from the codes and counts at hand,
+# with the rows' order by spectrum where collapse gathers along it.
 spectrum_order <- function(g, mz, fast) {
     if (!is.null(mz))
         return(sorted_rows(list(row_spectra(g), mz), fast))
@@ -233,9 +233,10 @@ spectrum_order <- function(g, mz, fast) {
         return(NULL)
     if (!fast$collapse)
         return(sorted_rows(list(g$codes), fast))
+    order <- if (fast$gather_in_order) collapse::radixorder(g$codes, starts = TRUE, group.sizes = TRUE)
     groups <- list(N.groups = length(g$lengths), group.id = g$codes, group.sizes = unname(g$lengths),
-                   groups = NULL, group.vars = NULL, ordered = c(ordered = NA, sorted = FALSE),
-                   order = NULL, group.starts = NULL, call = NULL)
+                   groups = NULL, group.vars = NULL, ordered = c(ordered = TRUE, sorted = FALSE),
+                   order = order, group.starts = NULL, call = NULL)
     class(groups) <- "GRP"
     groups
 }
