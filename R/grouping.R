@@ -66,22 +66,21 @@ spectrum_codes <- function(by, spectra, call, ids, fast) {
     list(codes = codes, names = spectrum$names, lengths = tabulate(codes, count))
 }
 
-# The rows in groups of equal ids, numbered as they first come (but for
-# ties that R takes as equal), and the first row of each group: the group
-# of each row (`codes`), or where the rows come group by group the size of
-# each (`sizes`). Groups may be finer
-# than R's equality (collapse keeps one text in two encodings apart, and -0
-# from 0), never coarser: R's rules then make such groups one spectrum.
-# collapse's hash takes one pass, a fifth of what duplicated() and match()
-# take together; it does not group complex numbers. Numbers in order, and
-# text, go through its radix sort, faster there (below).
+# The rows in groups of equal ids, and the first row of each group: the
+# group of each row (`codes`), or where the rows come group by group the
+# size of each (`sizes`). Groups may be finer than R's equality (collapse
+# keeps one text in two encodings apart, and -0 from 0), never coarser:
+# R's rules then make such groups one spectrum. collapse's hash numbers
+# the groups as they first come in one pass, a fifth of what duplicated()
+# and match() take together; it does not group complex numbers. Text, and
+# numbers in order, go through its radix sort, faster there (below).
 id_groups <- function(by, fast) {
     if (!length(by))
         return(list(codes = integer(), first = integer()))
     key <- if (is.object(by) && !inherits(by, "integer64")) as.vector(unclass(by)) else by
     if (fast$collapse && !is.complex(key)) {
         groups <- if (is.character(key) || !inherits(key, "integer64") && isFALSE(is.unsorted(key)))
-                      radix_groups(key)
+                      sorted_groups(key)
         if (!is.null(groups))
             return(groups)
         codes <- collapse::group(key, starts = TRUE)
@@ -101,28 +100,25 @@ id_groups <- function(by, fast) {
          first = first)
 }
 
-# Groups by collapse's radix sort, which finds numbers in order in one pass
-# (12.7M rows: 0.03 s against the hash's 0.04 s) and puts text in groups
-# in the order they first come faster than the hash (0.06 s against 0.15 s
-# in order, 0.16 s against 0.26 s shuffled). It refuses text in the native
-# encoding that is not ASCII, as read.csv() gives it, which the hash takes:
-# NULL then.
-radix_groups <- function(key) {
-    order <- tryCatch(collapse::radixorder(key, starts = TRUE, group.sizes = TRUE, sort = FALSE),
-                      error = function(e) NULL)
-    if (is.null(order))
+# Groups in sorted order by collapse's radix sort, which finds numbers in
+# order in one pass (12.7M rows: 0.03 s against the hash's 0.04 s) and
+# groups text faster than the hash (16M rows: 0.22 s against 0.26 s
+# shuffled, 0.05 s against 0.15 s in order), numbering each row in C. It
+# refuses text in the native encoding that is not ASCII, as read.csv()
+# gives it, which the hash takes: NULL then.
+sorted_groups <- function(key) {
+    groups <- tryCatch(collapse::GRP(key, return.groups = FALSE, call = FALSE), error = function(e) NULL)
+    if (is.null(groups))
         return(NULL)
-    sizes <- attr(order, "group.sizes")
-    first <- order[attr(order, "starts")]
-    if (!is.unsorted(order))
-        return(list(sizes = sizes, first = first))
-    codes <- integer(length(order))
-    codes[order] <- rep.int(seq_along(sizes), sizes)
-    list(codes = codes, first = first)
+    # the first row of each group, which the stable sort puts first
+    first <- groups$order[attr(groups$order, "starts")]
+    if (isTRUE(groups$ordered[["sorted"]]))
+        return(list(sizes = groups$group.sizes, first = first))
+    list(codes = groups$group.id, first = first)
 }
 
-# factor()'s levels of ids, one of each group in the order in which the
-# groups first come, and the level of each: factor() sorts them (numbers
+# factor()'s levels of ids, one of each group, whose first rows are
+# `first`, and the level of each: factor() sorts them (numbers
 # as numbers, text in the locale's order, ties in that order) and names
 # each level by as.character(), so that ids that print alike are one.
 # Sorted by a radix sort, they need not go through factor() where the
@@ -136,8 +132,12 @@ factor_levels <- function(id, first, call, ids, fast) {
     order <- if (!is.complex(id)) id_order(id, fast)
     sorted <- id[order]
     if (is.complex(id) || is.character(id) && is.unsorted(sorted, strictly = TRUE)) {
-        spectrum <- factor(id)
-        spectrum <- list(codes = as.integer(spectrum), names = levels(spectrum))
+        # factor() keeps ties in the order in which they first come
+        came <- order(first)
+        spectrum <- factor(id[came])
+        codes <- integer(length(id))
+        codes[came] <- as.integer(spectrum)
+        spectrum <- list(codes = codes, names = levels(spectrum))
     } else {
         names <- as.character(sorted)
         # distinct integers, and text in order, print apart
