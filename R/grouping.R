@@ -231,7 +231,10 @@ spectrum_order <- function(g, mz, fast) {
         return(sorted_rows(list(row_spectra(g), mz), fast))
     if (g$sorted)
         return(NULL)
-    if (!fast$collapse)
+    # collapse before 2.0 gathers along that order only where no spectrum
+    # is empty, and twice as slowly otherwise (10M rows, 1M spectra some of
+    # them empty: 0.23 s a column, where sorting and chopping take 0.16 s)
+    if (!fast$collapse || fast$gather_in_order && !all(g$lengths > 0L))
         return(sorted_rows(list(g$codes), fast))
     order <- if (fast$gather_in_order) collapse::radixorder(g$codes, starts = TRUE, group.sizes = TRUE)
     groups <- list(N.groups = length(g$lengths), group.id = g$codes, group.sizes = unname(g$lengths),
