@@ -4,7 +4,11 @@
 # that a session without collapse and vctrs on its library path can run it
 # too (differential.R sources this file).
 
-differential_sizes <- c(0, 1, 2, 40, 3000, 9999, 10000, 10001, 50000, 1e6)
+# Under a memory checker, which slows every step of R's, a million rows
+# are left to the plain runs: they reach no code of the routines that
+# 50,000 rows do not.
+differential_sizes <- c(0, 1, 2, 40, 3000, 9999, 10000, 10001, 50000,
+                        if (!nzchar(Sys.getenv("VELKORA_MEMCHECK"))) 1e6)
 
 # Functions that draw n ids of one kind each. Text goes through a file and,
 # where RSQLite is installed, a database, which mark it as the session's
