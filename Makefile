@@ -189,6 +189,7 @@ bench-versions: install
 	  $(R) CMD INSTALL --no-test-load --library=$(RELEASE_LIBS)/$$v $(RELEASE_LIBS)/src-$$v \
 	    >$(RELEASE_LIBS)/$$v.log 2>&1 || { cat $(RELEASE_LIBS)/$$v.log; exit 1; }; done
 	-@$(MAKE) --no-print-directory cran-packages PACKAGES="vctrs bit64"
+	cd bench && $(R) CMD SHLIB -o floor.so floor.c >/dev/null
 	@mkdir -p $(COLLAPSE_LIB)
 	-R_LIBS=$(COLLAPSE_LIB) $(RSCRIPT) tools/cran-packages.R $(COLLAPSE_LIB) $(CRAN) collapse
 	@rm -rf $(STOCK_LIB) && mkdir -p $(STOCK_LIB)

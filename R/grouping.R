@@ -6,8 +6,8 @@
 #            have them and ids that came spectrum by spectrum
 #   lengths  the number of rows of each spectrum, named by the spectra
 #   sorted   whether the rows come spectrum by spectrum
-# `fast` says which accelerators the call uses, looked for once a call:
-# list(collapse = , vctrs = ), as accelerators_used() gives it.
+# `fast` says which accelerators the call uses, looked for once a call, as
+# accelerators_used() gives it.
 # Which ids are one spectrum, and in what order the spectra come, are
 # decided by R's own rules (a factor's codes, match() against 'spectra',
 # factor()'s levels otherwise) on one id of each group of equal ids, so
@@ -78,16 +78,17 @@ id_groups <- function(by, fast) {
     if (!length(by))
         return(list(codes = integer(), first = integer()))
     key <- if (is.object(by) && !inherits(by, "integer64")) as.vector(unclass(by)) else by
+    numbers_in_order <- !is.character(key) && !is.complex(key) && !inherits(key, "integer64") &&
+        isFALSE(is.unsorted(key))
     if (fast$collapse && !is.complex(key)) {
-        groups <- if (is.character(key) || !inherits(key, "integer64") && isFALSE(is.unsorted(key)))
-                      sorted_groups(key)
+        groups <- if (is.character(key) || numbers_in_order) sorted_groups(key)
         if (!is.null(groups))
             return(groups)
         codes <- collapse::group(key, starts = TRUE)
         # unclass() keeps the long vector where attributes<- would copy it
         return(list(codes = unclass(codes), first = attr(codes, "starts")))
     }
-    if (is.numeric(key) && !inherits(key, "integer64") && isFALSE(is.unsorted(key))) {
+    if (numbers_in_order) {
         # numbers in order are runs, found by comparing neighbours, a tenth
         # of what duplicated() and match() take
         n <- length(key)
@@ -297,12 +298,13 @@ warn_decreasing <- function(pieces, mz, g, call, fast) {
 }
 
 # In how many spectra some m/z that is not NA is less than the one before
-# it. Spectra of 150 peaks or more are looked at one is.unsorted() each,
-# which stops at the first fall and costs about as much as comparing 150
-# m/z (1,000 profile spectra of 55M points in all: 31 ms, where the sort
-# below takes 250 ms). Shorter ones are sorted by spectrum and m/z, NA
-# dropped first, which finds rows already in order in one pass; the rows
-# that the sort moves are those of the spectra whose m/z decrease.
+# it. Where there are few spectra, or 150 peaks a spectrum or more, each
+# is looked at by one is.unsorted(), which stops at the first fall and
+# costs about as much as comparing 150 m/z (1,000 profile spectra of 55M
+# points in all: 31 ms, where the sort below takes 250 ms). Otherwise the
+# rows are sorted by spectrum and m/z, NA dropped first, which finds rows
+# already in order in one pass; the rows that the sort moves are those of
+# the spectra whose m/z decrease.
 decreasing_spectra <- function(pieces, mz, g, fast) {
     if (length(g$lengths) <= 12 + sum(g$lengths) / 150) {
         # NA left out only where there is NA, since leaving it out copies
@@ -311,6 +313,7 @@ decreasing_spectra <- function(pieces, mz, g, fast) {
             falls[is.na(falls)] <- vapply(pieces[is.na(falls)], is.unsorted, NA, na.rm = TRUE)
         return(sum(falls))
     }
+    # the m/z in the order they were cut in, and the spectrum of each
     spectrum <- if (is.null(mz)) rep.int(seq_along(g$lengths), g$lengths) else row_spectra(g)
     if (is.null(mz))
         mz <- unlist(pieces, use.names = FALSE)

@@ -270,7 +270,7 @@ split_into <- function(mz = NULL, intensity = NULL, lengths, by, spectra = NULL,
     if (grouped) {
         if (!missing(lengths))
             fail("give 'lengths' or 'by', not both", call)
-        by <- as_ids(by, call, ids)
+        by <- as_ids(by, call, ids, counted = TRUE)
         if (!is.null(spectra))
             spectra <- refuse_spectra(spectra, call)
         total <- length(by)
@@ -343,7 +343,7 @@ combined_ids <- function(columns, call, spectra, fast) {
     sizes <- integer()
     levels <- list()
     for (name in names(columns)) {
-        column <- as_ids(columns[[name]], call, sprintf("the column '%s'", name))
+        column <- as_ids(columns[[name]], call, sprintf("the column '%s'", name), counted = TRUE)
         spectrum <- spectrum_codes(column, NULL, call, sprintf("the column '%s'", name), fast)
         sizes <- c(sizes, length(spectrum$names))
         levels <- c(levels, list(spectrum$names))
@@ -392,8 +392,6 @@ spectra_of_columns <- function(columns, spectra, call) {
     sizes <- integer()
     for (name in names(columns)) {
         column <- as_ids(columns[[name]], call, sprintf("the column '%s'", name))
-        if (is.factor(column))
-            refuse_bad_levels(column, call, sprintf("the column '%s'", name))
         known <- as_ids(.subset2(spectra, name), call, sprintf("the column '%s' of 'spectra'", name))
         ids <- unique(known)
         sizes <- c(sizes, length(ids))
@@ -439,16 +437,21 @@ coded_factor <- function(codes, levels) {
 }
 
 # Ids as split() and factor() take them, checked: a vector or a factor,
-# without NA (NaN is an id, "NaN"); a factor's codes are checked where
-# they are counted. POSIXlt, a list of fields, is read as the times it holds, and
+# without NA (NaN is an id, "NaN"), a factor's codes within its levels,
+# which callers that count the codes anyway (`counted`) leave to the
+# count. POSIXlt, a list of fields, is read as the times it holds, and
 # ids of classes that unique() drops (hexmode, roman) without their class,
 # since factor() names its levels by the ids as unique() leaves them and
 # then matches the classed ids to them, which can miss them all.
-as_ids <- function(by, call, ids = "'by'") {
+as_ids <- function(by, call, ids = "'by'", counted = FALSE) {
     if (inherits(by, "POSIXlt"))
         by <- as.POSIXct(by)
     refuse_ids(by, call, ids)
-    if (!is.factor(by) && is.object(by) && length(by) && !is.object(unique(by[1L])))
+    if (is.factor(by)) {
+        if (!counted)
+            refuse_bad_levels(by, call, ids)
+    } else if (is.object(by) && length(by) && !is.object(unique(by[1L]))) {
         by <- as.vector(unclass(by))
+    }
     by
 }

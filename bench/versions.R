@@ -12,12 +12,10 @@
 # versions-COLLAPSE.csv to BENCH_OUT (bench/) and prints the cells;
 # `Rscript bench/versions.R --report` makes VERSIONS.md of the files there.
 args <- commandArgs(trailingOnly = TRUE)
-quick <- nzchar(Sys.getenv("BENCH_QUICK"))
-n_of <- function(n) if (quick) max(10L, as.integer(n / 100)) else as.integer(n)
+source(file.path("bench", "common.R"))
 
 # The workloads, each a function of nothing that returns the inputs its
 # cells take; made once, kept in files that every process reads.
-cbind_peaks <- function(m, i) cbind(mz = m, intensity = i)
 table_of <- function(n, peaks) {
     k <- sample(peaks, n, replace = TRUE)
     spectrum <- rep.int(seq_len(n), k)
@@ -111,19 +109,11 @@ seconds <- function(expr, env) {
 
 if (length(args) && args[1L] == "--report") {
     # bench/VERSIONS.md from the cells of the runs kept in BENCH_OUT
-    out <- Sys.getenv("BENCH_OUT", "bench")
     files <- list.files(out, "^versions-.*[.]csv$", full.names = TRUE)
-    md <- function(df) {
-        num <- vapply(df, is.numeric, NA)
-        df[num] <- lapply(df[num], function(x) ifelse(is.na(x), "", formatC(x, digits = 3, format = "fg")))
-        c(paste("|", paste(names(df), collapse = " | "), "|"),
-          paste("|", paste(rep("---", ncol(df)), collapse = " | "), "|"),
-          apply(df, 1L, function(r) paste("|", paste(r, collapse = " | "), "|")))
-    }
     sections <- unlist(lapply(files, function(f) {
         cells <- read.csv(f, check.names = FALSE)
         c(sprintf("## collapse: %s", cells$collapse[1L]), "",
-          md(cells[names(cells) != "collapse"]), "")
+          fmt(cells[names(cells) != "collapse"]), "")
     }))
     writeLines(c("# This version beside the releases", "",
                  sprintf("Made by `make bench-versions` (bench/versions.R) on %s; %s.", format(Sys.Date()),
@@ -176,11 +166,11 @@ for (name in chosen) {
     got <- list()
     for (round in seq_len(rounds))
         for (v in names(versions)) {
-            out <- file.path(dir, "times.rds")
-            status <- system2(rscript, c("bench/versions.R", "--run", versions[[v]], file, name, out))
+            times <- file.path(dir, "times.rds")
+            status <- system2(rscript, c("bench/versions.R", "--run", versions[[v]], file, name, times))
             if (status != 0L)
                 stop("the run of ", v, " on ", name, " failed")
-            got[[v]] <- cbind(got[[v]], readRDS(out))
+            got[[v]] <- cbind(got[[v]], readRDS(times))
         }
     unlink(file)
     ms <- vapply(got, function(t) 1e3 * apply(t, 1L, median), numeric(nrow(got[[1L]])))
@@ -194,7 +184,6 @@ result <- data.frame(cell = rownames(ms), ms, check.names = FALSE, row.names = N
 if (length(old) && "this" %in% colnames(ms))
     result$this_vs_fastest_release <- apply(ms[, old, drop = FALSE], 1L, min, na.rm = TRUE) / ms[, "this"]
 result$collapse <- collapse
-out <- Sys.getenv("BENCH_OUT", "bench")
 write.csv(result, file.path(out, sprintf("versions-%s.csv", if (path == "none") "none" else collapse)),
           row.names = FALSE)
 print(result, digits = 3)
