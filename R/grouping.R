@@ -6,32 +6,49 @@
 #            have them and ids that came spectrum by spectrum
 #   lengths  the number of rows of each spectrum, named by the spectra
 #   sorted   whether the rows come spectrum by spectrum
+#   order    where the grouping sorted the rows, what puts them in spectrum
+#            order (an integer order, or collapse's GRP()), handed on to
+#            the cut so that the rows are not sorted again; NULL otherwise
+#   by_mz    whether `order` sorts each spectrum by m/z as well
 # `fast` says which accelerators the call uses, looked for once a call, as
-# accelerators_used() gives it.
+# accelerators_used() gives it; `mz`, given where the rows are to be sorted
+# by m/z, lets a sort of the ids sort them by m/z in the same pass.
 # Which ids are one spectrum, and in what order the spectra come, are
 # decided by R's own rules (a factor's codes, match() against 'spectra',
 # factor()'s levels otherwise) on one id of each group of equal ids, so
 # that no result depends on which package found the groups.
 
-grouping <- function(by, spectra, call, ids, fast) {
-    spectrum <- spectrum_codes(by, spectra, call, ids, fast)
+grouping <- function(by, spectra, call, ids, fast, mz = NULL) {
+    spectrum <- spectrum_codes(by, spectra, call, ids, fast, mz)
     lengths <- spectrum$lengths
     names(lengths) <- spectrum$names
-    list(codes = spectrum$codes, lengths = lengths,
-         sorted = is.null(spectrum$codes) || !is.unsorted(spectrum$codes))
+    order <- spectrum$order
+    sorted <- if (inherits(order, "GRP")) isTRUE(order$ordered[["sorted"]])
+              else if (!is.null(order)) FALSE
+              else is.null(spectrum$codes) || !is.unsorted(spectrum$codes)
+    list(codes = spectrum$codes, lengths = lengths, sorted = sorted, order = order,
+         by_mz = isTRUE(spectrum$by_mz))
 }
 
-counted <- function(lengths) list(codes = NULL, lengths = lengths, sorted = TRUE)
+counted <- function(lengths) list(codes = NULL, lengths = lengths, sorted = TRUE, order = NULL,
+                                  by_mz = FALSE)
 
 # The spectrum of each row, in the rows' order.
 row_spectra <- function(g) {
-    if (is.null(g$codes)) rep.int(seq_along(g$lengths), g$lengths) else g$codes
+    if (!is.null(g$codes))
+        return(g$codes)
+    runs <- rep.int(seq_along(g$lengths), g$lengths)
+    if (is.null(g$order))
+        return(runs)
+    codes <- integer(length(runs))
+    codes[g$order] <- runs
+    codes
 }
 
 # The spectrum of each row, the spectra's names and the number of rows of
 # each. A factor's codes are counted first, which finds codes outside its
 # levels, refused as split() refuses them.
-spectrum_codes <- function(by, spectra, call, ids, fast) {
+spectrum_codes <- function(by, spectra, call, ids, fast, mz = NULL) {
     if (is.factor(by)) {
         # without its class, which for a long vector R does without a copy
         codes <- unclass(by)
@@ -45,20 +62,29 @@ spectrum_codes <- function(by, spectra, call, ids, fast) {
         names <- spectrum_names(spectra, call)
         return(list(codes = codes, names = names, lengths = tabulate(codes, length(names))))
     }
-    groups <- id_groups(by, fast)
+    groups <- id_groups(by, fast, mz)
     id <- by[groups$first]
     spectrum <- if (is.null(spectra)) factor_levels(id, groups$first, call, ids, fast)
                 else list(codes = spectra_among(id, spectra, call, ids),
                           names = spectrum_names(spectra, call))
     count <- length(spectrum$names)
+    if (!is.null(groups$grp) && identical(spectrum$codes, seq_len(count))) {
+        # collapse's groups are the spectra, in their order: its grouping
+        # cuts the columns as it stands
+        return(list(codes = groups$codes, names = spectrum$names, lengths = groups$grp$group.sizes,
+                    order = groups$grp))
+    }
     if (!is.null(groups$sizes)) {
         # runs in spectrum order are the spectra, and need no codes
         if (!is.unsorted(spectrum$codes, strictly = TRUE)) {
             lengths <- integer(count)
             lengths[spectrum$codes] <- groups$sizes
-            return(list(codes = NULL, names = spectrum$names, lengths = lengths))
+            return(list(codes = NULL, names = spectrum$names, lengths = lengths, order = groups$order,
+                        by_mz = !is.null(groups$order) && !is.null(mz)))
         }
         codes <- rep.int(spectrum$codes, groups$sizes)
+        if (!is.null(groups$order))
+            codes[groups$order] <- codes
     } else {
         codes <- if (identical(spectrum$codes, seq_along(id))) groups$codes
                  else spectrum$codes[groups$codes]
@@ -74,12 +100,15 @@ spectrum_codes <- function(by, spectra, call, ids, fast) {
 # the groups as they first come in one pass, a fifth of what duplicated()
 # and match() take together; it does not group complex numbers. Text, and
 # numbers in order, go through its radix sort, faster there (below).
-id_groups <- function(by, fast) {
+# Without collapse, other numbers are sorted, by `mz` too where it is given.
+id_groups <- function(by, fast, mz = NULL) {
     if (!length(by))
         return(list(codes = integer(), first = integer()))
     key <- if (is.object(by) && !inherits(by, "integer64")) as.vector(unclass(by)) else by
     numbers_in_order <- !is.character(key) && !is.complex(key) && !inherits(key, "integer64") &&
         isFALSE(is.unsorted(key))
+    if (numbers_in_order && (fast$vctrs || !fast$collapse))
+        return(runs_of(key, fast))
     if (fast$collapse && !is.complex(key)) {
         groups <- if (is.character(key) || numbers_in_order) sorted_groups(key)
         if (!is.null(groups))
@@ -88,17 +117,34 @@ id_groups <- function(by, fast) {
         # unclass() keeps the long vector where attributes<- would copy it
         return(list(codes = unclass(codes), first = attr(codes, "starts")))
     }
-    if (numbers_in_order) {
-        # numbers in order are runs, found by comparing neighbours, a tenth
-        # of what duplicated() and match() take
-        n <- length(key)
-        first <- c(1L, which(key[-1L] != key[-n]) + 1L)
-        return(list(sizes = diff(c(first, n + 1L)), first = first))
+    if (!inherits(key, "integer64") && (is.integer(key) || is.double(key) || is.logical(key)) &&
+        !anyNA(key)) {
+        # other numbers are put in order by a radix sort, then found as
+        # runs, a third of what duplicated() and match() take; the order is
+        # kept for the cut
+        order <- if (is.null(mz)) order(key, method = "radix") else order(key, mz, method = "radix")
+        groups <- runs_of(key[order], fast)
+        return(list(sizes = groups$sizes, first = order[groups$first], order = order))
     }
     first <- which(!duplicated(key))
     list(codes = if (inherits(key, "integer64")) bit64::match(key, key[first])
                  else match(key, key[first]),
          first = first)
+}
+
+# Runs of equal numbers in order, found by comparing neighbours, a tenth
+# of what duplicated() and match() take, or by vctrs in a tenth of that
+# (13.7M rows: 19 ms against 157): their sizes, and the first of each.
+runs_of <- function(key, fast) {
+    n <- length(key)
+    if (n == 1L)
+        return(list(sizes = 1L, first = 1L))
+    if (fast$vctrs) {
+        sizes <- vctrs::vec_run_sizes(key)
+        return(list(sizes = sizes, first = cumsum(c(1L, sizes[-length(sizes)]))))
+    }
+    first <- c(1L, which(key[2:n] != key[seq_len(n - 1L)]) + 1L)
+    list(sizes = diff(c(first, n + 1L)), first = first)
 }
 
 # Groups in sorted order by collapse's radix sort, which finds numbers in
@@ -115,7 +161,7 @@ sorted_groups <- function(key) {
     first <- groups$order[attr(groups$order, "starts")]
     if (isTRUE(groups$ordered[["sorted"]]))
         return(list(sizes = groups$group.sizes, first = first))
-    list(codes = groups$group.id, first = first)
+    list(codes = groups$group.id, first = first, grp = groups)
 }
 
 # factor()'s levels of ids, one of each group, whose first rows are
@@ -228,10 +274,14 @@ exact_integer64 <- function(x) {
 # it (its elements as ?GRP lists them), from the codes and counts at hand,
 # with the rows' order by spectrum where collapse gathers along it.
 spectrum_order <- function(g, mz, fast) {
+    if (!is.null(mz) && g$by_mz)
+        return(g$order)
     if (!is.null(mz))
         return(sorted_rows(list(row_spectra(g), mz), fast))
     if (g$sorted)
         return(NULL)
+    if (!is.null(g$order))
+        return(g$order)
     # collapse before 2.0 gathers along that order only where no spectrum
     # is empty, and twice as slowly otherwise (10M rows, 1M spectra some of
     # them empty: 0.23 s a column, where sorting and chopping take 0.16 s)

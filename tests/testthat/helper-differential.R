@@ -82,6 +82,7 @@ differential_levels <- function(by) {
 # since identical() takes one text in two encodings for one.
 differential_wrong <- function(paths = list(list()), sizes = differential_sizes) {
     draws <- differential_draws()
+    empty <- pack_peaks(list(numeric()), list(numeric()))[[1L]]
     wrong <- character()
     for (kind in names(draws)) {
         for (n in sizes) {
@@ -111,6 +112,17 @@ differential_wrong <- function(paths = list(list()), sizes = differential_sizes)
                         if (!identical(got, expected) ||
                             !identical(lapply(names(got), charToRaw), lapply(names(expected), charToRaw)))
                             wrong <- c(wrong, paste(label, "sort_mz =", sort_mz))
+                        # the spectra named, in another order and with one
+                        # that has no rows, are the same spectra rearranged
+                        if (n < 1e6 && !kind %in% c("complex", "integer64")) {
+                            named <- if (sort_mz) levels(f) else rev(levels(f))
+                            spectra <- c(named, "none")
+                            got <- tryCatch(split_peaks(mz, intensity, by = ids, spectra = spectra,
+                                                        sort_mz = sort_mz), error = conditionMessage)
+                            expected <- c(expected[named], none = list(empty))
+                            if (!identical(got, expected))
+                                wrong <- c(wrong, paste(label, "with spectra, sort_mz =", sort_mz))
+                        }
                     }
                     count <- 0L
                     got <- withCallingHandlers(split_peaks(mz, intensity, by = ids),
