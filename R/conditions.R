@@ -29,8 +29,6 @@
 #'
 #' * `velkora_warning_mz_order`: the m/z of some spectrum decrease as the rows
 #'   came ([split_peaks()], "Order of the peaks").
-#' * `velkora_warning_lengths_as_ids`: counts given by position that look like
-#'   the spectrum of each peak.
 #' * `velkora_warning_columns`: a first matrix with its columns named the
 #'   other way round, or with more than two.
 #' * `velkora_warning_names`: m/z and intensity lists named differently,
@@ -46,9 +44,19 @@
 #' more than four elements, as [do.call()] puts whole tables into calls, is
 #' shown by its class in angle brackets, as `<data.frame>`, so that the call
 #' prints on a line. A function that wraps Velkora's gets the same: to
-#' report in its own name, catch the class and signal again, for example with
-#' `stop(conditionMessage(e), call. = FALSE)`, or with a condition of its
-#' own whose `call` is its own `sys.call()`.
+#' report in its own name, it catches the condition, puts its own call in
+#' it and signals the same condition again, which keeps its classes and
+#' fields for the wrapper's callers:
+#' ```
+#' read_run <- function(table) {
+#'     call <- sys.call()
+#'     withCallingHandlers(split_peaks(table, sort_mz = TRUE),
+#'         velkora_error = function(e) {
+#'             e$call <- call
+#'             stop(e)
+#'         })
+#' }
+#' ```
 #'
 #' @section Fields:
 #' Besides `message` and `call`, a condition holds what a handler needs to
@@ -85,16 +93,15 @@ NULL
 
 # An error and a warning of the package, of one kind, in the name of the
 # function the user called: `call` is that function's call. Fields that a
-# handler may need (`ids`, `count`) go in `...`; `argument` is the one
-# that the message names first, unless it is given.
-fail <- function(message, call, class = "velkora_error_argument", ...,
-                 argument = first_named(message)) {
+# handler may need (`ids`, `count`) go in `...`; `argument` is always the
+# one that the message names first, so that the two cannot disagree.
+fail <- function(message, call, class = "velkora_error_argument", ...) {
     stop(structure(class = c(class, "velkora_error", "error", "condition"),
-                   list(message = message, call = short_call(call), argument = argument, ...)))
+                   list(message = message, call = short_call(call), argument = first_named(message), ...)))
 }
-warn <- function(message, call, class, ..., argument = first_named(message)) {
+warn <- function(message, call, class, ...) {
     warning(structure(class = c(class, "velkora_warning", "warning", "condition"),
-                      list(message = message, call = short_call(call), argument = argument, ...)))
+                      list(message = message, call = short_call(call), argument = first_named(message), ...)))
 }
 # "lengths" of "'lengths' must be ...", NULL for a message that names none.
 first_named <- function(message) {

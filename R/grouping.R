@@ -65,7 +65,7 @@ spectrum_codes <- function(by, spectra, call, ids, fast, mz = NULL) {
     groups <- id_groups(by, fast, mz)
     id <- by[groups$first]
     spectrum <- if (is.null(spectra)) factor_levels(id, groups$first, call, ids, fast)
-                else list(codes = spectra_among(id, spectra, call, ids),
+                else list(codes = spectra_among(id, spectra, call, ids, rows = by),
                           names = spectrum_names(spectra, call))
     count <- length(spectrum$names)
     if (!is.null(groups$grp) && identical(spectrum$codes, seq_len(count))) {
@@ -222,23 +222,21 @@ spectrum_names <- function(spectra, call) {
 }
 
 # The place of each id among `spectra`; an id that is not there is an
-# error, but for the levels of a factor that no row has (`used`, with the
-# rows' `codes` to find them in the rows' order).
-spectra_among <- function(id, spectra, call, ids, used = TRUE, codes = NULL) {
+# error, but for the levels of a factor that no row has (`used`). The ids
+# not there are given in the order of their rows: the rows' `codes` find a
+# factor's, and the ids of the `rows` the others'.
+spectra_among <- function(id, spectra, call, ids, used = TRUE, codes = NULL, rows = NULL) {
     at <- matched_ids(id, spectra)
     absent <- is.na(at) & used
     if (!any(absent))
         return(at)
-    missed <- id[absent]
-    if (!is.null(codes))
-        missed <- id[unique(codes[absent[codes]])]
+    missed <- if (!is.null(codes)) id[unique(codes[absent[codes]])]
+              else if (!is.null(rows)) id[absent][order(matched_ids(id[absent], rows))]
+              else id[absent]
     fail(sprintf("%s has ids that are not among 'spectra', such as \"%s\"", ids,
-                 as.character(missed[1L])), call, "velkora_error_not_among_spectra",
-         argument = argument_of(ids), ids = unique(missed))
+                 as.character(missed[1L])), call, "velkora_error_not_among_spectra", ids = unique(missed))
 }
 
-# "by" of "'by'", "spectrum" of "the column 'spectrum'".
-argument_of <- function(ids) sub("^[^']*'([^']*)'.*$", "\\1", ids)
 
 # match() of ids to the ids of spectra, with bit64's integer64 matched as
 # the numbers it holds, against numbers of any type; against text, or a

@@ -43,7 +43,7 @@ table_columns <- function(table, columns, call = sys.call(-1L), extra = NULL) {
                                "intensity and one or more for the spectrum"),
                          if (is.null(extra)) "" else sprintf(", %s = \"%s\"", extra, extra),
                          if (is.null(extra)) "" else sprintf(", %s", extra)),
-                 call, argument = "columns")
+                 call)
         wanted[names(columns)] <- as.list(columns)
     }
     if (!is.null(extra) && is.null(wanted[[extra]]) && extra %in% names(table))
@@ -55,7 +55,7 @@ table_columns <- function(table, columns, call = sys.call(-1L), extra = NULL) {
                            "columns = list(spectrum = , mz = , intensity = ) names the ones",
                            "to take"), if (is.null(extra)) "mz" else "peaks",
                      if (length(absent) > 1L) "s" else "", quoted(absent),
-                     quoted(names(table))), call, argument = "columns")
+                     quoted(names(table))), call)
     wanted
 }
 
@@ -164,7 +164,7 @@ refuse_integer64 <- function(x, arg, call = sys.call(-1L)) {
         fail(sprintf(paste("%s is of class \"integer64\", which is read through the bit64",
                            "package, and it is not installed: convert %s with as.double()",
                            "or as.character() where it was made"), quoted_arg(arg), quoted_arg(arg)), call,
-             "velkora_error_package", package = "bit64", argument = argument_of(quoted_arg(arg)))
+             "velkora_error_package", package = "bit64")
 }
 
 # A flat column of split_peaks(): a vector of numbers, or of what
@@ -210,7 +210,7 @@ refuse_ids <- function(by, call = sys.call(-1L), ids = "'by'") {
                      if (is.list(by) && !is.object(by))
                          paste(": for spectra named by several columns, give the table alone,",
                                "as in split_peaks(table, columns = list(spectrum = c(\"run\", \"scan\")))")
-                     else ""), call, argument = argument_of(ids))
+                     else ""), call)
     if (is.raw(by))
         fail(sprintf("%s must not be raw, which cannot be ordered: convert it with as.integer()", ids),
              call, "velkora_error_ids")
@@ -250,15 +250,6 @@ refuse_spectra <- function(spectra, call = sys.call(-1L)) {
     if (has_na(spectra) || repeated)
         fail("'spectra' must be a vector of distinct ids without NA", call, "velkora_error_ids")
     spectra
-}
-
-# Counts as long as the columns, and not all ones, are more likely the
-# spectrum of each peak given by position, where `by =` was meant.
-warn_lengths_as_ids <- function(lengths, n, call = sys.call(-1L)) {
-    if (length(lengths) == n && n > 1 && any(lengths != 1))
-        warn(sprintf(paste("'lengths' is as long as the columns (%.0f): if it holds the",
-                           "spectrum of each peak, give it as 'by ='"), n), call,
-             "velkora_warning_lengths_as_ids")
 }
 
 # "a list", "a factor", "an object of class \"integer64\"", for messages.

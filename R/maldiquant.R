@@ -177,21 +177,21 @@ per_spectrum <- function(x, arg, lengths, spectra, sized, call) {
         return(x)
     if (!is.list(x) || is.object(x))
         fail(sprintf("'%s' must be NULL or a list with an element for each spectrum, not %s",
-                     arg, a_kind_of(x)), call, argument = arg)
+                     arg, a_kind_of(x)), call)
     if (length(x) != length(lengths))
         fail(sprintf("'%s' has %d elements, and 'peaks' %d spectra", arg, length(x), length(lengths)),
-             call, argument = arg)
+             call)
     x <- paired_by_name(x, arg, spectra, call)
     if (sized && any(other <- lengths(x) != lengths))
         fail(sprintf("element %d of '%s' has %d values, and its spectrum %d peaks", which(other)[1L],
-                     arg, lengths(x)[other][1L], lengths[other][1L]), call, argument = arg)
+                     arg, lengths(x)[other][1L], lengths[other][1L]), call)
     listed <- if (!sized) vapply(x, function(m) is.null(m) || is.list(m) && !is.object(m), NA)
     if (!all(listed)) {
         bad <- which(!listed)[1L]
         fail(sprintf(paste("element %d of '%s' is %s, where each spectrum's metadata is a list",
                            "(or NULL), as in lapply(x, MALDIquant::metaData): for one value a",
                            "spectrum, give lapply(values, function(v) list(name = v))"),
-                     bad, arg, a_kind_of(x[[bad]])), call, argument = arg)
+                     bad, arg, a_kind_of(x[[bad]])), call)
     }
     x
 }
@@ -205,7 +205,7 @@ paired_by_name <- function(x, arg, spectra, call) {
     if (anyNA(spectra) || anyDuplicated(spectra))
         fail(sprintf(paste("'%s' is named otherwise than the spectra, and their names repeat, so it",
                            "cannot be paired with them by name: unname() it to pair it by position"),
-                     arg), call, "velkora_error_ids", argument = arg)
+                     arg), call, "velkora_error_ids")
     at <- match(spectra, given)
     if (anyNA(at) || anyDuplicated(given) || anyNA(given)) {
         missing <- spectra[is.na(at)]
@@ -213,7 +213,7 @@ paired_by_name <- function(x, arg, spectra, call) {
                            "by the spectra, or unname() it to pair it by position"), arg,
                      if (length(missing)) sprintf("none is \"%s\"", missing[1L])
                      else "some repeat"),
-             call, "velkora_error_ids", argument = arg)
+             call, "velkora_error_ids")
     }
     x[at]
 }

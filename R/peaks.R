@@ -143,7 +143,7 @@ concat_peaks <- function(peaks, column = "mz") {
     if (length(index) != 1L || is.na(index) || index < 1 ||
         index > .Machine$integer.max || index != trunc(index))
         fail("'column' must be \"mz\", \"intensity\" or a single column number from 1",
-             sys.call(), argument = "column")
+             sys.call())
     if (is_mass_objects(peaks) && index <= 2)
         return(mass_flat(peaks, c("mz", "intensity")[index], sys.call())[[1L]])
     peaks <- as_peak_list(peaks)

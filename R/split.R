@@ -130,10 +130,8 @@
 #'   only rows sorted by their ids: for others, give `by = id`. Since a
 #'   table's rows may come in any order, the m/z are then looked at as with
 #'   `by` (see "Order of the peaks"). Since the third argument is `lengths`,
-#'   ids given there by position are read as counts: `split_peaks()` warns
-#'   when `lengths`, given by position, is as long as the columns and not
-#'   all ones; given by name, from [table()] or in the list that
-#'   [flatten_peaks()] returns, it is taken as counts without a word.
+#'   ids given there by position are read as counts: where they do not add
+#'   up to the columns' length, the error says to give them as `by =`.
 #' @param by Instead of `lengths`: the spectrum of each peak, a vector or a
 #'   factor as long as `mz` and `intensity`, without `NA` (`NaN` is an id,
 #'   `"NaN"`, as in `split()`). Classed ids are read through their class's
@@ -196,27 +194,8 @@
 #' split_peaks(top, spectra = c("s1", "s2", "s3"), sort_mz = TRUE)
 split_peaks <- function(mz = NULL, intensity = NULL, lengths, by, spectra = NULL,
                         sort_mz = NA, columns = NULL) {
-    call <- sys.call()
-    split_into(mz, intensity, lengths, by, spectra, sort_mz, columns, call, alone = missing(intensity),
-               positional = !missing(lengths) && given_by_position("lengths", call, parent.frame()))$peaks
-}
-
-# Whether `arg` was given by position in `call`: counts given as the third
-# argument by position, where ids may have been meant, are looked at; by
-# name they are what the call says. A wrapper's `...` in the call stands
-# for what the wrapper's caller wrote, names included, which the frame
-# `env` of the function that wrote `...` holds.
-given_by_position <- function(arg, call, env) {
-    args <- as.list(call)[-1L]
-    written <- if (is.null(names(args))) character(length(args)) else names(args)
-    dots <- vapply(args, identical, NA, quote(...))
-    if (any(dots)) {
-        passed <- tryCatch(as.list(eval(quote(substitute(list(...))), env))[-1L],
-                           error = function(e) list())
-        passed <- if (is.null(names(passed))) character(length(passed)) else names(passed)
-        written <- unlist(lapply(seq_along(args), function(i) if (dots[i]) passed else written[i]))
-    }
-    all(is.na(pmatch(written, arg)))
+    split_into(mz, intensity, lengths, by, spectra, sort_mz, columns, sys.call(),
+               alone = missing(intensity))$peaks
 }
 
 # What split_peaks() does, for it and for as_mass_peaks(), which takes a
@@ -224,7 +203,7 @@ given_by_position <- function(arg, call, env) {
 # but not packed. `lengths` and `by` missing in the caller are missing
 # here too; `alone` says whether `mz` came alone.
 split_into <- function(mz = NULL, intensity = NULL, lengths, by, spectra = NULL, sort_mz = NA,
-                       columns = NULL, call, alone = TRUE, positional = FALSE, extra = NULL) {
+                       columns = NULL, call, alone = TRUE, extra = NULL) {
     grouped <- !missing(by)
     from_table <- FALSE
     fast <- accelerators_used()
@@ -283,16 +262,15 @@ split_into <- function(mz = NULL, intensity = NULL, lengths, by, spectra = NULL,
                              ": convert it with as.integer() once bit64 is loaded (loadNamespace(\"bit64\"))"
                          else if (is.atomic(lengths) && length(lengths) == rows && rows > 1)
                              "; if it holds the spectrum of each peak, give it as 'by ='"
-                         else ""), call, "velkora_error_lengths", argument = "lengths")
+                         else ""), call, "velkora_error_lengths")
         if (anyNA(lengths) || any(lengths < 0) || any(lengths != trunc(lengths)))
             fail(paste0("'lengths' must be non-negative whole numbers without NA",
-                        swapped_counts(mz, intensity, lengths)), call, "velkora_error_lengths",
-                 argument = "lengths")
+                        swapped_counts(mz, intensity, lengths)), call, "velkora_error_lengths")
         total <- sum(lengths)
     }
     if (!is.null(more) && (is.factor(more) || !is.numeric(more) && !is.logical(more)))
         fail(sprintf("the column '%s' must be numeric, not %s", columns[[extra]], a_kind_of(more)),
-             call, argument = "columns")
+             call)
     given <- c(mz = length(mz), intensity = length(intensity), extra = length(more))
     given <- given[c(!is.null(mz), !is.null(intensity), !is.null(more)) & given != total]
     if (length(given))
@@ -307,8 +285,6 @@ split_into <- function(mz = NULL, intensity = NULL, lengths, by, spectra = NULL,
     # counts from table() fit only rows in spectrum order, which a table's
     # rows need not be: their m/z are looked at, as with ids
     tabled <- !grouped && inherits(lengths, "table")
-    if (positional && !tabled)
-        warn_lengths_as_ids(lengths, rows, call)
     mz <- as_column(mz, call)
     intensity <- as_column(intensity, call)
     more <- as_column(more, call)
@@ -340,6 +316,8 @@ split_into <- function(mz = NULL, intensity = NULL, lengths, by, spectra = NULL,
 combined_ids <- function(columns, call, spectra, fast) {
     if (is.data.frame(spectra))
         return(list(ids = spectra_of_columns(columns, spectra, call), spectra = NULL))
+    if (!is.null(spectra))
+        spectra <- refuse_spectra(spectra, call)
     code <- 0
     sizes <- integer()
     levels <- list()
@@ -363,9 +341,18 @@ combined_ids <- function(columns, call, spectra, fast) {
     if (!is.null(spectra) && (repeated <- anyDuplicated(names)))
         fail(sprintf(paste("\"%s\" names more than one spectrum of the columns %s, whose ids are",
                            "joined by \".\": give 'spectra' as a data frame with these columns"),
-                     names[repeated], quoted(names(columns))), call, "velkora_error_ids",
-             argument = "spectra")
-    list(ids = coded_factor(match(code, distinct), names), spectra = spectra)
+                     names[repeated], quoted(names(columns))), call, "velkora_error_ids")
+    codes <- match(code, distinct)
+    # names of spectra not among 'spectra' are refused here, where the
+    # columns they come from are at hand
+    if (!is.null(spectra) && anyNA(at <- matched_ids(names, spectra))) {
+        unknown <- is.na(at)[codes]
+        refuse_unknown_rows(columns, unknown, call,
+                            sprintf(paste("the id columns %s, joined by \".\", have ids that are not among",
+                                          "'spectra', such as \"%s\""),
+                                    quoted(names(columns)), names[codes[which(unknown)[1L]]]))
+    }
+    list(ids = coded_factor(codes, names), spectra = spectra)
 }
 refuse_combinations <- function(sizes, call) {
     if (prod(as.double(sizes)) > 2^53)
@@ -376,7 +363,7 @@ refuse_combinations <- function(sizes, call) {
 spectra_of_columns_named <- function(spectra, name, call) {
     if (!name %in% names(spectra))
         fail(sprintf("'spectra' is a data frame without the id column '%s'", name), call,
-             "velkora_error_ids", argument = "spectra")
+             "velkora_error_ids")
     name
 }
 
@@ -387,7 +374,7 @@ spectra_of_columns <- function(columns, spectra, call) {
     absent <- setdiff(names(columns), names(spectra))
     if (length(absent))
         fail(sprintf("'spectra' is a data frame without the id column%s %s", if (length(absent) > 1L) "s" else "",
-                     quoted(absent)), call, "velkora_error_ids", argument = "spectra")
+                     quoted(absent)), call, "velkora_error_ids")
     wanted <- 0
     code <- 0
     sizes <- integer()
@@ -397,24 +384,37 @@ spectra_of_columns <- function(columns, spectra, call) {
         ids <- unique(known)
         sizes <- c(sizes, length(ids))
         wanted <- wanted * length(ids) + (matched_ids(known, ids) - 1)
-        code <- code * length(ids) + (spectra_among(column, ids, call, sprintf("the column '%s'", name)) - 1)
+        at <- matched_ids(column, ids)
+        if (anyNA(at))
+            refuse_unknown_rows(columns, is.na(at), call,
+                                sprintf("the column '%s' has ids that are not among 'spectra', such as \"%s\"",
+                                        name, as.character(column[which(is.na(at))[1L]])))
+        code <- code * length(ids) + (at - 1)
     }
     refuse_combinations(sizes, call)
     if (repeated <- anyDuplicated(wanted))
         fail(sprintf("'spectra' must name each spectrum once, and its row %d repeats one", repeated),
-             call, "velkora_error_ids", argument = "spectra")
+             call, "velkora_error_ids")
     at <- match(code, wanted)
     if (anyNA(at)) {
         row <- which(is.na(at))[1L]
-        fail(sprintf("the id columns have combinations that are not among 'spectra', such as %s",
-                     paste(sprintf("%s \"%s\"", names(columns),
-                                   vapply(columns, function(x) as.character(x[row]), "")),
-                           collapse = " and ")),
-             call, "velkora_error_not_among_spectra", argument = "spectra",
-             ids = list2DF(lapply(columns, `[`, which(is.na(at) & !duplicated(code)))))
+        refuse_unknown_rows(columns, is.na(at), call,
+                            sprintf("the id columns have combinations that are not among 'spectra', such as %s",
+                                    paste(sprintf("%s \"%s\"", names(columns),
+                                                  vapply(columns, function(x) as.character(x[row]), "")),
+                                          collapse = " and ")))
     }
     names <- do.call(paste, c(lapply(unname(as.list(spectra[names(columns)])), as.character), sep = "."))
     coded_factor(at, names)
+}
+
+# The error for rows whose spectrum is not among 'spectra', where the ids
+# are in several columns: the ids are the distinct combinations of those
+# rows, in the order the rows come, as a data frame of the id columns.
+refuse_unknown_rows <- function(columns, unknown, call, message) {
+    rows <- which(unknown)
+    ids <- list2DF(lapply(columns, `[`, rows))
+    fail(message, call, "velkora_error_not_among_spectra", ids = ids[!duplicated(ids), , drop = FALSE])
 }
 
 # A flat column as plain doubles, converted here once, as the routine would

@@ -51,12 +51,12 @@ peak_table <- function(peaks) {
     spectra <- names(peaks)
     if (anyNA(spectra))
         fail("the names of 'peaks' must not be NA, to be the levels of 'spectrum'",
-             call, "velkora_error_ids", argument = "peaks")
+             call, "velkora_error_ids")
     if (repeated <- anyDuplicated(spectra))
         fail(sprintf(paste("the names of 'peaks' must be unique, to be the levels of 'spectrum',",
                            "and \"%s\" repeats: for spectra of several runs, name them",
                            "with the run, as in paste(run, names(peaks))"), spectra[repeated]),
-             call, "velkora_error_ids", argument = "peaks")
+             call, "velkora_error_ids")
     flat <- if (mass) mass_flat(peaks, c("mz", "intensity", "snr"), call)
             else {
                 warn_columns(peaks, call)

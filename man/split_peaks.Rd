@@ -33,10 +33,8 @@ or a number of another class is refused. Counts from \code{table(id)} fit
 only rows sorted by their ids: for others, give \code{by = id}. Since a
 table's rows may come in any order, the m/z are then looked at as with
 \code{by} (see "Order of the peaks"). Since the third argument is \code{lengths},
-ids given there by position are read as counts: \code{split_peaks()} warns
-when \code{lengths}, given by position, is as long as the columns and not
-all ones; given by name, from \code{\link[=table]{table()}} or in the list that
-\code{\link[=flatten_peaks]{flatten_peaks()}} returns, it is taken as counts without a word.}
+ids given there by position are read as counts: where they do not add
+up to the columns' length, the error says to give them as \verb{by =}.}
 
 \item{by}{Instead of \code{lengths}: the spectrum of each peak, a vector or a
 factor as long as \code{mz} and \code{intensity}, without \code{NA} (\code{NaN} is an id,

@@ -37,8 +37,6 @@ Warnings:
 \itemize{
 \item \code{velkora_warning_mz_order}: the m/z of some spectrum decrease as the rows
 came (\code{\link[=split_peaks]{split_peaks()}}, "Order of the peaks").
-\item \code{velkora_warning_lengths_as_ids}: counts given by position that look like
-the spectrum of each peak.
 \item \code{velkora_warning_columns}: a first matrix with its columns named the
 other way round, or with more than two.
 \item \code{velkora_warning_names}: m/z and intensity lists named differently,
@@ -54,9 +52,19 @@ the call, an argument that is a value rather than an expression and holds
 more than four elements, as \code{\link[=do.call]{do.call()}} puts whole tables into calls, is
 shown by its class in angle brackets, as \verb{<data.frame>}, so that the call
 prints on a line. A function that wraps Velkora's gets the same: to
-report in its own name, catch the class and signal again, for example with
-\code{stop(conditionMessage(e), call. = FALSE)}, or with a condition of its
-own whose \code{call} is its own \code{sys.call()}.
+report in its own name, it catches the condition, puts its own call in
+it and signals the same condition again, which keeps its classes and
+fields for the wrapper's callers:
+
+\if{html}{\out{<div class="sourceCode">}}\preformatted{read_run <- function(table) \{
+    call <- sys.call()
+    withCallingHandlers(split_peaks(table, sort_mz = TRUE),
+        velkora_error = function(e) \{
+            e$call <- call
+            stop(e)
+        \})
+\}
+}\if{html}{\out{</div>}}
 }
 \section{Fields}{
 

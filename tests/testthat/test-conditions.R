@@ -19,7 +19,6 @@ test_that("every error and warning has the class of its kind, and the call of th
         list(quote(peak_table(setNames(list(p$a, p$a), c("x", "x")))), "velkora_error_ids"),
         list(quote(split_peaks(table, sort_mz = "yes")), "velkora_error_argument"),
         list(quote(split_peaks(table[2:1, ])), "velkora_warning_mz_order"),
-        list(quote(split_peaks(c(10, 20, 30), NULL, c(0, 1, 2))), "velkora_warning_lengths_as_ids"),
         list(quote(flatten_peaks(list(cbind(intensity = 1, mz = 2)))), "velkora_warning_columns"),
         list(quote(pack_peaks(list(a = 1), list(b = 2))), "velkora_warning_names"),
         # R's own warnings, in the routines and in the wrappers
@@ -128,28 +127,34 @@ test_that("mistakes that users make are told what was given and what to do", {
     }
 })
 
-test_that("a wrapper's caller gets what a direct call gets: the warning on what it wrote, a short call", {
+test_that("a wrapper's caller gets what a direct call gets: no warning on correct counts, a short call", {
     f <- function(...) split_peaks(...)
     g <- function(...) f(...)
     h <- function(x, ...) split_peaks(x, ...)
     mz <- c(10, 20, 30)
     counts <- c(0, 1, 2)
-    cases <- list(
-        list(quote(split_peaks(mz, NULL, counts)), TRUE),
-        list(quote(split_peaks(mz, NULL, lengths = counts)), FALSE),
-        list(quote(f(mz, NULL, counts)), TRUE),
-        list(quote(f(mz, NULL, lengths = counts)), FALSE),
-        list(quote(f(mz, NULL, len = counts)), FALSE),
-        list(quote(g(mz, NULL, lengths = counts)), FALSE),
-        list(quote(g(mz, NULL, counts)), TRUE),
-        list(quote(h(mz, lengths = counts)), FALSE),
-        list(quote(do.call(split_peaks, list(mz, NULL, lengths = counts))), FALSE),
-        list(quote(do.call(split_peaks, list(mz, NULL, counts))), TRUE)
+    x <- list(mz = mz, counts = counts)
+    # counts as long as the columns, adding up to them, are counts however
+    # they are passed
+    calls <- alist(
+        split_peaks(mz, NULL, counts),
+        split_peaks(mz, NULL, lengths = counts),
+        f(mz, NULL, counts),
+        f(mz, NULL, len = counts),
+        g(mz, NULL, lengths = counts),
+        h(mz, lengths = counts),
+        local(split_peaks(mz, NULL, lengths = counts)),
+        sapply(1, function(i) list(split_peaks(mz, NULL, lengths = counts)))[[1]],
+        with(x, split_peaks(mz, NULL, lengths = counts)),
+        lapply(list(mz), function(m) split_peaks(m, NULL, lengths = counts))[[1]],
+        local(f(mz, NULL, lengths = counts)),
+        do.call(split_peaks, list(mz, NULL, lengths = counts)),
+        do.call(split_peaks, list(mz, NULL, counts)),
+        Map(function(m, k) split_peaks(m, NULL, lengths = k), list(mz), list(counts))[[1]]
     )
-    for (case in cases) {
-        warned <- tryCatch({ eval(case[[1]]); FALSE }, velkora_warning_lengths_as_ids = function(w) TRUE)
-        expect_identical(warned, case[[2]], label = deparse(case[[1]]))
-    }
+    want <- split_peaks(mz, NULL, lengths = counts)
+    for (call in calls)
+        expect_identical(expect_silent(eval(call)), want, label = deparse(call))
     # do.call() puts the values in the call: the call stays one line
     big <- data.frame(spectrum = rep(1:3, 100), mz = seq_len(300), intensity = 1)
     for (e in list(tryCatch(do.call(split_peaks, list(big, spectra = 1:2)), error = identity),
@@ -177,9 +182,56 @@ test_that("conditions carry the fields a handler needs: the argument, the ids, t
         list(quote(split_peaks(table, spectra = c("a", "a"))), "spectra"),
         list(quote(concat_peaks(list(), "m")), "column"),
         list(quote(pack_peaks(list(1, 2), list(1))), "mz"),
-        list(quote(split_peaks(table, columns = list(spectrum = "id"))), "columns")
+        list(quote(split_peaks(table, columns = list(spectrum = "id"))), "mz"),
+        list(quote(split_peaks(table, columns = "x")), "columns"),
+        list(quote(split_peaks(table, columns = list(spectrum = c("spectrum", "mz")), spectra = "a")), "spectrum")
     )
     for (case in fields)
         expect_identical(tryCatch(eval(case[[1]]), error = identity)$argument, case[[2]],
                          label = deparse(case[[1]]))
+})
+
+test_that("the ids not among 'spectra' come in the order of their rows, a data frame for several columns", {
+    set.seed(3)
+    for (n in c(6, 20000)) {
+        by <- sample(c("z", "k", "a", "m"), n, TRUE)
+        wanted <- unique(by[by != "k"])
+        for (sort_mz in c(FALSE, TRUE)) {
+            e <- tryCatch(split_peaks(runif(n), seq_len(n), by = by, spectra = "k", sort_mz = sort_mz),
+                          error = identity)
+            expect_identical(e$ids, wanted, label = paste(n, sort_mz))
+            e <- tryCatch(split_peaks(runif(n), seq_len(n), by = match(by, c("z", "k", "a", "m")),
+                                      spectra = 2, sort_mz = sort_mz), error = identity)
+            expect_identical(e$ids, match(wanted, c("z", "k", "a", "m")), label = paste(n, sort_mz))
+        }
+    }
+    table <- data.frame(run = c("B", "A", "A", "B"), scan = c(2, 1, 2, 2), mz = 1:4, intensity = 1)
+    known <- data.frame(run = c("A", "A"), scan = c(1, 2))
+    cases <- list(
+        # one column's id unknown, and a combination of known ids
+        list(known, data.frame(run = "B", scan = 2)),
+        list(data.frame(run = c("A", "B"), scan = c(1, 2)), data.frame(run = "A", scan = 2))
+    )
+    for (case in cases) {
+        e <- tryCatch(split_peaks(table, columns = list(spectrum = c("run", "scan")), spectra = case[[1]]),
+                      error = identity)
+        expect_s3_class(e, "velkora_error_not_among_spectra")
+        expect_identical(e$ids, case[[2]])
+    }
+})
+
+test_that("a wrapper that signals in its own name keeps the classes and fields", {
+    read_run <- function(table) {
+        call <- sys.call()
+        withCallingHandlers(split_peaks(table, spectra = "a", sort_mz = TRUE),
+            velkora_error = function(e) {
+                e$call <- call
+                stop(e)
+            })
+    }
+    table <- data.frame(spectrum = c("a", "b"), mz = 1:2, intensity = 1)
+    e <- tryCatch(read_run(table), error = identity)
+    expect_s3_class(e, c("velkora_error_not_among_spectra", "velkora_error"))
+    expect_identical(e$ids, "b")
+    expect_identical(conditionCall(e), quote(read_run(table)))
 })

@@ -66,10 +66,6 @@ test_that("spectra named by the caller come back exactly, in the caller's order"
 })
 
 test_that("ids given by position where counts belong are pointed to 'by'", {
-    # zero-based ids add up to the number of peaks
-    expect_warning(split_peaks(c(10, 20, 30), c(1, 2, 3), c(0, 1, 2)),
-                   "'lengths' is as long as the columns (3): if it holds the spectrum of each peak, give it as 'by ='",
-                   fixed = TRUE)
     expect_error(split_peaks(c(10, 20, 30, 40, 50), NULL, c(1, 2, 2, 1, 1)),
                  "sum of 'lengths' (7) differs from the length of 'mz' (5); for the spectrum of each peak, give 'by =' instead of 'lengths'",
                  fixed = TRUE)
