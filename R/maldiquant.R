@@ -24,6 +24,12 @@
 #' MALDIquant::metaData))` is identical to `x` for picked peaks whose m/z
 #' and intensities are doubles.
 #'
+#' Given MALDIquant's objects themselves, `as_mass_peaks()` and
+#' `as_mass_spectra()` keep what each object holds beside its peaks,
+#' unless `snr` or `metaData` is given: `as_mass_peaks(x)` of a list of
+#' `MassPeaks` is identical to `x`, and so is `as_mass_spectra(x)` of a
+#' list of `MassSpectrum`.
+#'
 #' A peak table keeps `snr`: [peak_table()] of a list of `MassPeaks` has a
 #' column `snr`, and `as_mass_peaks()` of a table with such a column gives
 #' each object its ratios, cut, and with `sort_mz = TRUE` sorted, as the
@@ -54,12 +60,14 @@
 #'   columns `spectrum`, `mz` and `intensity`, and `snr` if it has one, as
 #'   [split_peaks()] takes it.
 #' @param snr `NULL`, for signal-to-noise ratios all `NA` (or, with a table,
-#'   its column `snr`), or a list with one numeric vector for each element
-#'   of `peaks`, as long as its peaks (`NULL` for a spectrum without
-#'   peaks), such as `lapply(x, MALDIquant::snr)`. See "Pairing by name".
-#' @param metaData `NULL`, for empty metadata, or a list with one list (or
-#'   `NULL`) for each spectrum, such as `lapply(x, MALDIquant::metaData)`.
-#'   See "Pairing by name".
+#'   its column `snr`; with a list of `MassPeaks`, their own ratios), or a
+#'   list with one numeric vector for each element of `peaks`, as long as
+#'   its peaks (`NULL` for a spectrum without peaks), such as `lapply(x,
+#'   MALDIquant::snr)`. See "Pairing by name".
+#' @param metaData `NULL`, for empty metadata (with a list of MALDIquant's
+#'   objects, their own), or a list with one list (or `NULL`) for each
+#'   spectrum, such as `lapply(x, MALDIquant::metaData)`. See "Pairing by
+#'   name".
 #' @param spectra,sort_mz,columns With a table: as in [split_peaks()]. The
 #'   column of signal-to-noise ratios is `snr`, or the one that
 #'   `columns = list(snr = )` names.
@@ -102,8 +110,15 @@ as_mass_peaks <- function(peaks, snr = NULL, metaData = NULL, spectra = NULL, so
     } else {
         if (!is.null(spectra) || !is.na(sort_mz) || !is.null(columns))
             fail("'spectra', 'sort_mz' and 'columns' go with a table of peaks", call)
+        if (already(peaks, "MassPeaks") && is.null(snr) && is.null(metaData))
+            return(peaks)
         spectrum <- mass_objects_columns(peaks, call)
         names <- names(peaks)
+        if (is.null(snr) && is_mass_objects(peaks) &&
+            all(vapply(peaks, function(x) is.null(x) || inherits(x, "MassPeaks"), NA)))
+            snr <- kept_slot(peaks, "snr")
+        if (is.null(metaData))
+            metaData <- kept_slot(peaks, "metaData")
         snr <- per_spectrum(snr, "snr", spectrum$lengths, names, TRUE, call)
     }
     metaData <- per_spectrum(metaData, "metaData", spectrum$lengths, names, FALSE, call)
@@ -131,7 +146,11 @@ as_mass_peaks <- function(peaks, snr = NULL, metaData = NULL, spectra = NULL, so
 as_mass_spectra <- function(peaks, metaData = NULL) {
     call <- sys.call()
     needs_maldiquant("as_mass_spectra", call)
+    if (already(peaks, "MassSpectrum") && is.null(metaData))
+        return(peaks)
     columns <- mass_objects_columns(peaks, call)
+    if (is.null(metaData))
+        metaData <- kept_slot(peaks, "metaData")
     metaData <- per_spectrum(metaData, "metaData", columns$lengths, names(peaks), FALSE, call)
     template <- MALDIquant::createMassSpectrum(numeric(), numeric())
     fill <- function(mass, intensity, metaData) {
@@ -146,6 +165,20 @@ as_mass_spectra <- function(peaks, metaData = NULL) {
                                   else metaData), NULL)
     names(objects) <- names(peaks)
     objects
+}
+
+# A plain list of objects of the class wanted already, which are what they
+# would be made into, whatever types their slots hold.
+already <- function(peaks, class) {
+    is_mass_objects(peaks) && all(vapply(peaks, inherits, NA, class))
+}
+
+# What MALDIquant's objects hold beside their peaks, kept where no other
+# is given, so that objects made again from objects are the same objects:
+# a slot of each, by position; NULL for a list of peak matrices.
+kept_slot <- function(peaks, slot) {
+    if (is_mass_objects(peaks))
+        unname(lapply(peaks, attr, slot))
 }
 
 needs_maldiquant <- function(name, call) {

@@ -23,13 +23,14 @@ columns \code{spectrum}, \code{mz} and \code{intensity}, and \code{snr} if it ha
 \code{\link[=split_peaks]{split_peaks()}} takes it.}
 
 \item{snr}{\code{NULL}, for signal-to-noise ratios all \code{NA} (or, with a table,
-its column \code{snr}), or a list with one numeric vector for each element
-of \code{peaks}, as long as its peaks (\code{NULL} for a spectrum without
-peaks), such as \code{lapply(x, MALDIquant::snr)}. See "Pairing by name".}
+its column \code{snr}; with a list of \code{MassPeaks}, their own ratios), or a
+list with one numeric vector for each element of \code{peaks}, as long as
+its peaks (\code{NULL} for a spectrum without peaks), such as \code{lapply(x, MALDIquant::snr)}. See "Pairing by name".}
 
-\item{metaData}{\code{NULL}, for empty metadata, or a list with one list (or
-\code{NULL}) for each spectrum, such as \code{lapply(x, MALDIquant::metaData)}.
-See "Pairing by name".}
+\item{metaData}{\code{NULL}, for empty metadata (with a list of MALDIquant's
+objects, their own), or a list with one list (or \code{NULL}) for each
+spectrum, such as \code{lapply(x, MALDIquant::metaData)}. See "Pairing by
+name".}
 
 \item{spectra, sort_mz, columns}{With a table: as in \code{\link[=split_peaks]{split_peaks()}}. The
 column of signal-to-noise ratios is \code{snr}, or the one that
@@ -65,6 +66,12 @@ with, on which MALDIquant fails, are kept as they are.
 object, as doubles, and the names of the list; it leaves out \code{snr} and
 \code{metaData}, which peak matrices do not hold, so that \code{as_mass_peaks( pack_peaks(x), lapply(x, MALDIquant::snr), lapply(x, MALDIquant::metaData))} is identical to \code{x} for picked peaks whose m/z
 and intensities are doubles.
+
+Given MALDIquant's objects themselves, \code{as_mass_peaks()} and
+\code{as_mass_spectra()} keep what each object holds beside its peaks,
+unless \code{snr} or \code{metaData} is given: \code{as_mass_peaks(x)} of a list of
+\code{MassPeaks} is identical to \code{x}, and so is \code{as_mass_spectra(x)} of a
+list of \code{MassSpectrum}.
 
 A peak table keeps \code{snr}: \code{\link[=peak_table]{peak_table()}} of a list of \code{MassPeaks} has a
 column \code{snr}, and \code{as_mass_peaks()} of a table with such a column gives

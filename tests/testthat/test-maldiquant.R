@@ -108,3 +108,32 @@ test_that("MALDIquant lists are read from their slots, not packed, and give what
     expect_error(peak_lengths(c(picked[1], list(1:3))),
                  "'peaks' mixes MALDIquant objects with elements of class \"integer\"", fixed = TRUE)
 })
+
+test_that("MALDIquant's objects made again from themselves are the same objects, snr and metaData kept", {
+    skip_if_not_installed("MALDIquant")
+    picked <- picked_serum_peaks()
+    data("fiedler2009subset", package = "MALDIquant", envir = environment())
+    profile <- MALDIquant::trim(fiedler2009subset[1:3], c(1000, 1100))
+    with_blank <- c(picked[1:2], list(blank = MALDIquant::createMassPeaks(numeric(), numeric())), picked[3])
+    cases <- list(
+        list(as_mass_peaks, picked),
+        list(as_mass_peaks, unname(picked)),
+        # names that repeat pair by position
+        list(as_mass_peaks, setNames(picked[1:3], c("a", "a", "b"))),
+        list(as_mass_peaks, with_blank),
+        list(as_mass_spectra, profile),
+        list(as_mass_spectra, setNames(profile, c("x", "y", "z")))
+    )
+    for (case in cases)
+        expect_identical(case[[1]](case[[2]]), case[[2]])
+    # objects among NULL elements keep theirs too
+    expect_identical(as_mass_peaks(list(a = picked[[1]], b = NULL))$a, picked[[1]])
+    # what is given replaces what the objects hold
+    other <- as_mass_peaks(picked[1:2], metaData = list(list(id = 1), list(id = 2)))
+    expect_identical(lapply(other, MALDIquant::metaData), list(serum01 = list(id = 1), serum02 = list(id = 2)))
+    expect_identical(lapply(other, MALDIquant::snr), lapply(picked[1:2], MALDIquant::snr))
+    # profile spectra made peaks keep their metadata, and have no ratios
+    peaks <- as_mass_peaks(profile)
+    expect_identical(lapply(peaks, MALDIquant::metaData), lapply(profile, MALDIquant::metaData))
+    expect_true(all(is.na(unlist(lapply(peaks, MALDIquant::snr)))))
+})
