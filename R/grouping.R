@@ -335,9 +335,11 @@ sorted_rows <- function(keys, fast) {
 # spectra and `mz` the column as it came, which is in spectrum order where
 # `g` says the rows are sorted.
 warn_decreasing <- function(pieces, mz, g, call, fast) {
-    spectra <- decreasing_spectra(pieces, if (g$sorted) mz, g, fast)
+    warn_mz_order(decreasing_spectra(pieces, if (g$sorted) mz, g, fast), call)
+}
+warn_mz_order <- function(spectra, call) {
     if (spectra > 0L)
-        warn(sprintf(paste("m/z decrease within %d %s, as the rows came: sort_mz = TRUE sorts",
+        warn(sprintf(paste("m/z decrease within %.0f %s, as the rows came: sort_mz = TRUE sorts",
                            "each spectrum by m/z, and sort_mz = FALSE keeps the rows' order",
                            "without this warning; tables put together whose ids repeat give",
                            "it too, see \"Tables from several runs\" in ?split_peaks"),

@@ -29,8 +29,10 @@ refuse_flat_peaks <- function(x, arg, instead, call = sys.call(-1L)) {
 # The columns of a table given to split_peaks(): those that `columns`
 # names, the others by their usual names. A table without them was meant
 # with columns named otherwise. An `extra` column (as_mass_peaks()'s
-# "snr") is taken where there is one, and is NULL where there is none.
-table_columns <- function(table, columns, call = sys.call(-1L), extra = NULL) {
+# "snr") is taken where there is one, and is NULL where there is none;
+# `arg` names the table in messages.
+table_columns <- function(table, columns, call = sys.call(-1L), extra = NULL,
+                          arg = sprintf("'%s'", if (is.null(extra)) "mz" else "peaks")) {
     wanted <- list(spectrum = "spectrum", mz = "mz", intensity = "intensity")
     single <- c("mz", "intensity", extra)
     if (!is.null(columns)) {
@@ -51,9 +53,9 @@ table_columns <- function(table, columns, call = sys.call(-1L), extra = NULL) {
     wanted_names <- unlist(wanted, use.names = FALSE)
     absent <- wanted_names[!wanted_names %in% names(table)]
     if (length(absent))
-        fail(sprintf(paste("'%s' is a table without the column%s %s, of the columns %s:",
+        fail(sprintf(paste("%s is a table without the column%s %s, of the columns %s:",
                            "columns = list(spectrum = , mz = , intensity = ) names the ones",
-                           "to take"), if (is.null(extra)) "mz" else "peaks",
+                           "to take"), arg,
                      if (length(absent) > 1L) "s" else "", quoted(absent),
                      quoted(names(table))), call)
     wanted
