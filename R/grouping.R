@@ -348,15 +348,17 @@ warn_mz_order <- function(spectra, call) {
 }
 
 # In how many spectra some m/z that is not NA is less than the one before
-# it. Where there are few spectra, or 150 peaks a spectrum or more, each
-# is looked at by one is.unsorted(), which stops at the first fall and
-# costs about as much as comparing 150 m/z (1,000 profile spectra of 55M
-# points in all: 31 ms, where the sort below takes 250 ms). Otherwise the
-# rows are sorted by spectrum and m/z, NA dropped first, which finds rows
-# already in order in one pass; the rows that the sort moves are those of
-# the spectra whose m/z decrease.
+# it. Where there are few spectra, or many peaks a spectrum, each is
+# looked at by one is.unsorted(), which stops at the first fall (1,000
+# profile spectra of 55M points in all: 31 ms, where the sort below takes
+# 250 ms). Otherwise the rows are sorted by spectrum and m/z, NA dropped
+# first, which finds rows already in order in one pass; the rows that the
+# sort moves are those of the spectra whose m/z decrease. A call of
+# is.unsorted() costs what collapse's sort takes for 400 rows where the
+# session holds a large heap (100,000 spectra of 16M rows beside 3 GB of
+# other tables: 200 ms against 75 ms), and what base R's takes for 150.
 decreasing_spectra <- function(pieces, mz, g, fast) {
-    if (length(g$lengths) <= 12 + sum(g$lengths) / 150) {
+    if (length(g$lengths) <= 12 + sum(g$lengths) / if (fast$collapse) 400 else 150) {
         # NA left out only where there is NA, since leaving it out copies
         falls <- vapply(pieces, is.unsorted, NA)
         if (anyNA(falls))
