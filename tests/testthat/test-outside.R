@@ -207,7 +207,8 @@ test_that("MALDIquant's objects go into peak matrices and back", {
     expect_identical(peak_table(picked)[1:3], peak_table(want))
     expect_identical(peak_table(picked)$snr, unlist(lapply(picked, MALDIquant::snr), use.names = FALSE))
     expect_identical(concat_peaks(picked, "intensity"), concat_peaks(want, "intensity"))
-    expect_identical(as_mass_peaks(picked), back)
+    # objects given back keep what they hold beside their peaks
+    expect_identical(as_mass_peaks(picked), picked)
     expect_error(pack_peaks(picked, want), "'mz' is a list of MALDIquant objects, not a list of vectors", fixed = TRUE)
     expect_error(pack_peaks(c(picked[1], list(1:3))),
                  "'mz' mixes MALDIquant objects with elements of class \"integer\"", fixed = TRUE)
