@@ -126,10 +126,25 @@ id_groups <- function(by, fast, mz = NULL) {
         groups <- runs_of(key[order], fast)
         return(list(sizes = groups$sizes, first = order[groups$first], order = order))
     }
+    if (is.character(key) && !is.null(groups <- came_grouped(key, fast)))
+        return(groups)
     first <- which(!duplicated(key))
     list(codes = if (inherits(key, "integer64")) bit64::match(key, key[first])
                  else match(key, key[first]),
          first = first)
+}
+
+# Text that comes id by id, as ORDER BY gives it, whose runs are its
+# groups: found by comparing neighbours where the runs' ids are distinct,
+# a third of what duplicated() and match() take (13.7M rows: 0.1 s against
+# 0.3 s). NULL where the first thousand rows are not in runs, or the runs
+# are not the groups.
+came_grouped <- function(key, fast) {
+    head <- runs_of(key[seq_len(min(length(key), 1000L))], fast)
+    if (length(head$sizes) > 100L)
+        return(NULL)
+    groups <- runs_of(key, fast)
+    if (!anyDuplicated(key[groups$first])) groups
 }
 
 # Runs of equal numbers in order, found by comparing neighbours, a tenth
