@@ -38,13 +38,11 @@
 #' rows come in from a database or a file.
 #'
 #' A spectrum's `metaData` is a list of its own, which belongs beside the
-#' peak table, in a table with one row per spectrum: its id, and the
-#' metadata as columns of their own, or whole, serialized, as in
-#' `data.frame(spectrum = names(x), metaData = I(lapply(lapply(x,
-#' MALDIquant::metaData), serialize, NULL)))`, which a database keeps as
-#' BLOBs. Read back, `setNames(lapply(spectra$metaData, unserialize),
-#' spectra$spectrum)` is `metaData` again, and pairs with the spectra by
-#' name.
+#' peak table, in a table with one row per spectrum: [spectra_table()]
+#' makes it, the spectrum's id and its metadata serialized, which a
+#' database keeps as a BLOB. Given as `spectra`, it gives the spectra their
+#' order and their metadata back: `as_mass_peaks(peak_table(x), spectra =
+#' spectra_table(x))` is identical to `x`, through a database too.
 #'
 #' @section Pairing by name:
 #' `snr` and `metaData` are paired with the spectra by position, unless both
@@ -70,7 +68,9 @@
 #'   name".
 #' @param spectra,sort_mz,columns With a table: as in [split_peaks()]. The
 #'   column of signal-to-noise ratios is `snr`, or the one that
-#'   `columns = list(snr = )` names.
+#'   `columns = list(snr = )` names. `spectra` may be a table that
+#'   [spectra_table()] made, with its column `metaData`, which then gives
+#'   the metadata unless `metaData` is given.
 #' @returns A list of `MassPeaks` (or `MassSpectrum`) objects, one for each
 #'   element of `peaks` (or spectrum of the table) and named by
 #'   `names(peaks)` (or as [split_peaks()] names them); a `NULL` element
@@ -102,6 +102,8 @@ as_mass_peaks <- function(peaks, snr = NULL, metaData = NULL, spectra = NULL, so
     if (is.data.frame(peaks)) {
         if (!is.null(snr))
             fail("'snr' goes with a list of peak matrices: a table holds it as its column 'snr'", call)
+        if (is.null(metaData) && is.data.frame(spectra) && is.list(spectra$metaData))
+            metaData <- unserialized(spectra, columns, call)
         cut <- split_into(peaks, spectra = spectra, sort_mz = sort_mz, columns = columns,
                           call = call, extra = "snr")
         spectrum <- list(lengths = cut$lengths, mz = cut$mz, intensity = cut$intensity)
@@ -165,6 +167,52 @@ as_mass_spectra <- function(peaks, metaData = NULL) {
                                   else metaData), NULL)
     names(objects) <- names(peaks)
     objects
+}
+
+#' One row per spectrum, with its metadata, to keep beside a peak table
+#'
+#' The table of the spectra of a list of MALDIquant's `MassPeaks` or
+#' `MassSpectrum` objects, to be kept beside their [peak_table()]: the
+#' spectra's ids, which give them their order and keep those without peaks,
+#' and each spectrum's `metaData`, serialized with [serialize()], which
+#' keeps any list exactly. A database keeps that column as a BLOB;
+#' [as_mass_peaks()] takes the table as `spectra` and gives each spectrum
+#' its metadata back.
+#'
+#' @param x A list of `MassPeaks` or `MassSpectrum` objects.
+#' @returns A data frame with one row per element of `x`: `spectrum`, the
+#'   names of `x` (or, for a list without names, the positions, as
+#'   [peak_table()] gives them), and `metaData`, a list of raw vectors.
+#' @seealso [peak_table()], [as_mass_peaks()], and the vignette, "Peaks in a
+#'   database".
+#' @export
+#' @examplesIf requireNamespace("MALDIquant", quietly = TRUE)
+#' x <- list(a = MALDIquant::createMassPeaks(c(100, 200), c(5, 6), metaData = list(id = 1)),
+#'           b = MALDIquant::createMassPeaks(300, 7, metaData = list(id = 2)))
+#' spectra <- spectra_table(x)
+#' spectra
+#' identical(as_mass_peaks(peak_table(x), spectra = spectra), x)
+spectra_table <- function(x) {
+    call <- sys.call()
+    if (!is_mass_objects(x) || !all(vapply(x, is_mass_object, NA)))
+        fail(sprintf("'x' must be a list of MALDIquant's MassPeaks or MassSpectrum objects, not %s",
+                     if (is_mass_objects(x)) "one with other elements" else a_kind_of(x)), call)
+    spectrum <- if (is.null(names(x))) seq_along(x) else names(x)
+    if (anyNA(spectrum) || anyDuplicated(spectrum))
+        fail("the names of 'x' must be unique and not NA, to name the spectra", call, "velkora_error_ids")
+    metaData <- lapply(x, function(s) serialize(attr(s, "metaData"), NULL))
+    list2DF(list(spectrum = spectrum, metaData = I(unname(metaData))))
+}
+
+# The metadata of a spectra table, named by its ids for pairing by name.
+unserialized <- function(spectra, columns, call) {
+    id <- if (is.null(columns[["spectrum"]])) "spectrum" else columns[["spectrum"]]
+    if (length(id) != 1L || !id %in% names(spectra))
+        fail(sprintf("'spectra' is a table with a column 'metaData' and without the id column '%s'",
+                     paste(id, collapse = "', '")), call, "velkora_error_ids")
+    meta <- lapply(spectra$metaData, function(blob) if (is.raw(blob)) unserialize(blob) else blob)
+    names(meta) <- as.character(.subset2(spectra, id))
+    meta
 }
 
 # A plain list of objects of the class wanted already, which are what they

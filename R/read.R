@@ -86,7 +86,7 @@ read_peaks <- function(source, FUN = identity, n = 1e6, ..., spectra = NULL, sor
     if (mass_peaks)
         needs_maldiquant("read_peaks", call)
     next_piece <- piece_reader(source, n, call)
-    wanted <- if (!is.null(spectra)) wanted_spectra(spectra, call)
+    wanted <- if (!is.null(spectra)) wanted_spectra(spectra, columns, call)
     extra <- if (mass_peaks) "snr"
     carry <- NULL
     ended <- character()
@@ -133,8 +133,8 @@ read_peaks <- function(source, FUN = identity, n = 1e6, ..., spectra = NULL, sor
             whole <- if (through < size) lapply(table, `[`, seq_len(through)) else table
             names(whole) <- unlist(taken, use.names = FALSE)
             at <- if (!is.null(wanted)) wanted_among(wanted, lapply(ids, `[`, runs$start[seq_len(done)]), call)
-            spectra <- if (!is.null(at)) wanted$spectra(sort(at))
-            got <- cut_piece(list2DF(whole), spectra, sort_mz, taken, mass_peaks, call,
+            these <- if (!is.null(at)) wanted$spectra(sort(at))
+            got <- cut_piece(list2DF(whole), these, sort_mz, taken, mass_peaks, call,
                              function(count) falls <<- falls + count)
             if (!is.null(at))
                 wanted$used[at] <- TRUE
@@ -152,7 +152,8 @@ read_peaks <- function(source, FUN = identity, n = 1e6, ..., spectra = NULL, sor
         empty <- pack_peaks(vector("list", length(names)), NULL)
         names(empty) <- names
         if (mass_peaks)
-            empty <- as_mass_peaks(empty)
+            empty <- as_mass_peaks(empty, metaData = if (is.data.frame(spectra) && is.list(spectra$metaData))
+                                       unserialized(spectra[!wanted$used, , drop = FALSE], columns, call))
         values[[length(values) + 1L]] <- FUN(empty, ...)
     }
     warn_mz_order(falls, call)
@@ -240,16 +241,21 @@ refuse_regrouped <- function(key, ids, start, ended, ended_in, piece, call) {
 }
 
 # The spectra wanted, checked as split_peaks() checks them, with what
-# tells which of them have come.
-wanted_spectra <- function(spectra, call) {
+# tells which of them have come. A data frame, a spectra table, is named
+# by its id columns.
+wanted_spectra <- function(spectra, columns, call) {
     if (!is.data.frame(spectra))
         spectra <- refuse_spectra(spectra, call)
     rows <- if (is.data.frame(spectra)) nrow(spectra) else length(spectra)
     wanted <- new.env(parent = emptyenv())
     wanted$table <- spectra
     wanted$used <- logical(rows)
+    id <- if (is.null(columns[["spectrum"]])) "spectrum" else columns[["spectrum"]]
+    if (is.data.frame(spectra) && !all(id %in% names(spectra)))
+        fail(sprintf("'spectra' is a data frame without the id column%s %s", if (length(id) > 1L) "s" else "",
+                     quoted(setdiff(id, names(spectra)))), call, "velkora_error_ids")
     wanted$names <- if (is.data.frame(spectra))
-                        do.call(paste, c(lapply(unname(as.list(spectra)), as.character), sep = "."))
+                        do.call(paste, c(lapply(unname(as.list(spectra[id])), as.character), sep = "."))
                     else spectrum_names(spectra, call)
     wanted$spectra <- function(at) if (is.data.frame(spectra)) spectra[at, , drop = FALSE] else spectra[at]
     wanted

@@ -34,7 +34,9 @@ name".}
 
 \item{spectra, sort_mz, columns}{With a table: as in \code{\link[=split_peaks]{split_peaks()}}. The
 column of signal-to-noise ratios is \code{snr}, or the one that
-\code{columns = list(snr = )} names.}
+\code{columns = list(snr = )} names. \code{spectra} may be a table that
+\code{\link[=spectra_table]{spectra_table()}} made, with its column \code{metaData}, which then gives
+the metadata unless \code{metaData} is given.}
 }
 \value{
 A list of \code{MassPeaks} (or \code{MassSpectrum}) objects, one for each
@@ -80,11 +82,10 @@ peaks are, so \code{as_mass_peaks(peak_table(x), metaData = lapply(x, MALDIquant
 rows come in from a database or a file.
 
 A spectrum's \code{metaData} is a list of its own, which belongs beside the
-peak table, in a table with one row per spectrum: its id, and the
-metadata as columns of their own, or whole, serialized, as in
-\code{data.frame(spectrum = names(x), metaData = I(lapply(lapply(x, MALDIquant::metaData), serialize, NULL)))}, which a database keeps as
-BLOBs. Read back, \code{setNames(lapply(spectra$metaData, unserialize), spectra$spectrum)} is \code{metaData} again, and pairs with the spectra by
-name.
+peak table, in a table with one row per spectrum: \code{\link[=spectra_table]{spectra_table()}}
+makes it, the spectrum's id and its metadata serialized, which a
+database keeps as a BLOB. Given as \code{spectra}, it gives the spectra their
+order and their metadata back: \code{as_mass_peaks(peak_table(x), spectra = spectra_table(x))} is identical to \code{x}, through a database too.
 }
 
 \section{Pairing by name}{

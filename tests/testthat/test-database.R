@@ -129,3 +129,36 @@ test_that("picked MassPeaks go through SQLite as a peak table and a spectra tabl
                          picked, label = query)
     }
 })
+
+test_that("spectra_table() keeps the spectra and their metadata beside the peaks, through SQLite", {
+    skip_if_not_installed("MALDIquant")
+    skip_if_not_installed("DBI")
+    skip_if_not_installed("RSQLite")
+    picked <- picked_serum_peaks()
+    picked <- c(picked[1:3], list(blank = MALDIquant::createMassPeaks(numeric(), numeric(),
+                                                                      metaData = list(name = "blank"))),
+                picked[4:16])
+    con <- DBI::dbConnect(RSQLite::SQLite(), ":memory:")
+    on.exit(DBI::dbDisconnect(con))
+    set.seed(40)
+    table <- peak_table(picked)
+    DBI::dbWriteTable(con, "peaks", table[sample(nrow(table)), ], row.names = FALSE)
+    DBI::dbWriteTable(con, "spectra", spectra_table(picked))
+    spectra <- DBI::dbGetQuery(con, "SELECT * FROM spectra ORDER BY rowid")
+    for (query in c("SELECT * FROM peaks", "SELECT * FROM peaks ORDER BY spectrum")) {
+        back <- DBI::dbGetQuery(con, query)
+        expect_identical(as_mass_peaks(back, spectra = spectra, sort_mz = TRUE), picked, label = query)
+    }
+    # in pieces too, the spectra wanted in their order with their metadata
+    res <- DBI::dbSendQuery(con, "SELECT * FROM peaks ORDER BY spectrum")
+    pieces <- read_peaks(res, n = 500, spectra = spectra, sort_mz = TRUE, mass_peaks = TRUE)
+    DBI::dbClearResult(res)
+    expect_identical(do.call(c, pieces)[names(picked)], picked)
+    # unnamed spectra are their positions; what is not a list of objects is refused
+    expect_identical(spectra_table(unname(picked[1:2]))$spectrum, 1:2)
+    expect_identical(lapply(spectra_table(picked)$metaData, unserialize),
+                     unname(lapply(picked, MALDIquant::metaData)))
+    expect_error(spectra_table(list(matrix(1:2, 1))), "'x' must be a list of MALDIquant's", fixed = TRUE,
+                 class = "velkora_error_argument")
+    expect_error(spectra_table(picked[c(1, 1)]), "the names of 'x' must be unique", class = "velkora_error_ids")
+})
