@@ -15,7 +15,7 @@ STOCK_LIB := $(CURDIR)/.lib-stock
 VERSION := $(shell sed -n 's/^Version: *//p' DESCRIPTION)
 TARBALL := Velkora_$(VERSION).tar.gz
 
-.PHONY: install install-user demo test test-collapse check document sanitize valgrind gctorture release-r strict-barrier \
+.PHONY: install install-user readme-install demo test test-collapse check document sanitize valgrind gctorture release-r strict-barrier \
         release-check fuzz bench bench-versions coverage \
         cran-packages clean clean-objects
 
@@ -34,6 +34,11 @@ install-user:
 	$(R) CMD build --no-manual .
 	@lib=$$($(RSCRIPT) -e 'cat(path.expand(Sys.getenv("R_LIBS_USER")))'); \
 	  mkdir -p "$$lib" && $(R) CMD INSTALL -l "$$lib" $(TARBALL)
+
+# The README's install lines as written, in a fresh clone of the last
+# commit, into a user library of their own.
+readme-install:
+	bash tools/readme-install.sh
 
 demo: install
 	$(RLIBS) $(RSCRIPT) -e 'demo("peaks", package = "Velkora", ask = FALSE, echo = FALSE)'
