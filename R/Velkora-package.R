@@ -23,12 +23,15 @@
 #' matrices; for a table read from a database or a file, its `spectra` and
 #' `sort_mz` arguments give back the spectra and the m/z order that the
 #' rows do not keep. Names of the spectra are kept through every step, so
-#' `split_peaks(flatten_peaks(p))` is identical to `p`.
+#' `split_peaks(flatten_peaks(p))` is identical to `p`. [read_peaks()] reads
+#' a table too large to hold at once in pieces, each spectrum once and
+#' whole.
 #'
 #' MALDIquant's `MassPeaks` and `MassSpectrum` objects go into
 #' [pack_peaks()], [peak_table()] and the others as they are, and
 #' [as_mass_peaks()] makes `MassPeaks` of peak matrices or of a peak table,
-#' with their signal-to-noise ratios and metadata.
+#' with their signal-to-noise ratios and metadata, which [spectra_table()]
+#' keeps beside the table.
 #'
 #' The conversions run in compiled code and allocate little more than their
 #' results. `vignette("Velkora")` walks through them on real spectra. No
@@ -54,7 +57,8 @@
 #'
 #' @seealso `vignette("Velkora")`, and the help of each function:
 #'   [pack_peaks()], [flatten_peaks()], [split_peaks()], [concat_peaks()],
-#'   [peak_lengths()], [peak_table()], [as_mass_peaks()]; [velkora-conditions]
+#'   [peak_lengths()], [peak_table()], [read_peaks()], [as_mass_peaks()],
+#'   [spectra_table()]; [velkora-conditions]
 #'   for the classes of their errors and warnings; [velkora_accelerators()].
 #' @examples
 #' # two spectra as per-spectrum vectors

@@ -30,12 +30,15 @@ the fourth. \code{\link[=split_peaks]{split_peaks()}} turns flat columns or a ta
 matrices; for a table read from a database or a file, its \code{spectra} and
 \code{sort_mz} arguments give back the spectra and the m/z order that the
 rows do not keep. Names of the spectra are kept through every step, so
-\code{split_peaks(flatten_peaks(p))} is identical to \code{p}.
+\code{split_peaks(flatten_peaks(p))} is identical to \code{p}. \code{\link[=read_peaks]{read_peaks()}} reads
+a table too large to hold at once in pieces, each spectrum once and
+whole.
 
 MALDIquant's \code{MassPeaks} and \code{MassSpectrum} objects go into
 \code{\link[=pack_peaks]{pack_peaks()}}, \code{\link[=peak_table]{peak_table()}} and the others as they are, and
 \code{\link[=as_mass_peaks]{as_mass_peaks()}} makes \code{MassPeaks} of peak matrices or of a peak table,
-with their signal-to-noise ratios and metadata.
+with their signal-to-noise ratios and metadata, which \code{\link[=spectra_table]{spectra_table()}}
+keeps beside the table.
 
 The conversions run in compiled code and allocate little more than their
 results. \code{vignette("Velkora")} walks through them on real spectra. No
@@ -77,7 +80,8 @@ identical(split_peaks(f), p)     # and back
 \seealso{
 \code{vignette("Velkora")}, and the help of each function:
 \code{\link[=pack_peaks]{pack_peaks()}}, \code{\link[=flatten_peaks]{flatten_peaks()}}, \code{\link[=split_peaks]{split_peaks()}}, \code{\link[=concat_peaks]{concat_peaks()}},
-\code{\link[=peak_lengths]{peak_lengths()}}, \code{\link[=peak_table]{peak_table()}}, \code{\link[=as_mass_peaks]{as_mass_peaks()}}; \link{velkora-conditions}
+\code{\link[=peak_lengths]{peak_lengths()}}, \code{\link[=peak_table]{peak_table()}}, \code{\link[=read_peaks]{read_peaks()}}, \code{\link[=as_mass_peaks]{as_mass_peaks()}},
+\code{\link[=spectra_table]{spectra_table()}}; \link{velkora-conditions}
 for the classes of their errors and warnings; \code{\link[=velkora_accelerators]{velkora_accelerators()}}.
 }
 \author{
