@@ -71,6 +71,10 @@
 #'   spectra named by several columns).
 #' * `count` (`velkora_warning_mz_order`): the number of spectra whose m/z
 #'   decrease.
+#' * `spectrum` and `piece` (`velkora_error_ids` from [read_peaks()], where
+#'   the rows of a spectrum come back after other spectra): the spectrum's
+#'   id as text (its columns' ids joined by `" and "`), and the number of
+#'   the piece, from 1.
 #' * `package` (`velkora_error_package`): the package that is needed.
 #'
 #' For example, `tryCatch(split_peaks(table, spectra = known),

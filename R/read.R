@@ -89,6 +89,7 @@ read_peaks <- function(source, FUN = identity, n = 1e6, ..., spectra = NULL, sor
     wanted <- if (!is.null(spectra)) wanted_spectra(spectra, columns, call)
     extra <- if (mass_peaks) "snr"
     carry <- NULL
+    taken <- NULL
     ended <- character()
     ended_in <- integer()
     values <- list()
@@ -107,7 +108,7 @@ read_peaks <- function(source, FUN = identity, n = 1e6, ..., spectra = NULL, sor
             if (!nrow(table))
                 next
             names <- table_columns(table, columns, call, extra, sprintf("piece %d of 'source'", piece))
-            if (piece == 1L)
+            if (is.null(taken))
                 taken <- names
             else if (!identical(names, taken))
                 fail(sprintf("piece %d of 'source' has other columns than the first", piece), call)
@@ -237,7 +238,7 @@ refuse_regrouped <- function(key, ids, start, ended, ended_in, piece, call) {
              else sprintf("in piece %d after its rows ended in piece %d", piece, ended_in[before[at]])
     fail(sprintf(paste("the rows of spectrum \"%s\" come %s: read_peaks() takes the rows grouped",
                        "by spectrum, as ORDER BY spectrum gives them"), id, where),
-         call, "velkora_error_ids", ids = id, piece = piece)
+         call, "velkora_error_ids", spectrum = id, piece = piece)
 }
 
 # The spectra wanted, checked as split_peaks() checks them, with what

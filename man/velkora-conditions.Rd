@@ -81,6 +81,10 @@ among \code{spectra}, as they came (a data frame of the id columns for
 spectra named by several columns).
 \item \code{count} (\code{velkora_warning_mz_order}): the number of spectra whose m/z
 decrease.
+\item \code{spectrum} and \code{piece} (\code{velkora_error_ids} from \code{\link[=read_peaks]{read_peaks()}}, where
+the rows of a spectrum come back after other spectra): the spectrum's
+id as text (its columns' ids joined by \code{" and "}), and the number of
+the piece, from 1.
 \item \code{package} (\code{velkora_error_package}): the package that is needed.
 }
 

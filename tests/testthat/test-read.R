@@ -96,8 +96,12 @@ test_that("rows not grouped by spectrum are refused, naming the spectrum and the
         expect_s3_class(e, "velkora_error_ids")
         expect_match(conditionMessage(e), case[[2]], fixed = TRUE)
         expect_identical(e$piece, case[[3]])
+        expect_identical(e$spectrum, regmatches(case[[2]], regexpr("[a-z]", case[[2]])))
         expect_identical(conditionCall(e)[[1]], quote(read_peaks))
     }
+    # pieces without rows are passed over, first ones too
+    expect_identical(read_peaks(list(t[0, ], t[1:2, ], t[0, ], t[3:7, ]), sort_mz = FALSE),
+                     read_peaks(list(t[1:2, ], t[3:7, ]), sort_mz = FALSE))
     # a spectrum carried over is one spectrum, not come back
     expect_identical(names(do.call(c, read_peaks(list(t[1, ], t[2:3, ], t[4:7, ]), sort_mz = FALSE))),
                      c("a", "b", "c", "d"))
