@@ -369,11 +369,12 @@ warn_mz_order <- function(spectra, call) {
 # 250 ms). Otherwise the rows are sorted by spectrum and m/z, NA dropped
 # first, which finds rows already in order in one pass; the rows that the
 # sort moves are those of the spectra whose m/z decrease. A call of
-# is.unsorted() costs what collapse's sort takes for 400 rows where the
-# session holds a large heap (100,000 spectra of 16M rows beside 3 GB of
-# other tables: 200 ms against 75 ms), and what base R's takes for 150.
+# is.unsorted() costs what collapse's sort takes for about 200 rows in a
+# session that holds large tables (100,000 spectra of 164 peaks: the sort
+# 180 ms, is.unsorted() 240; 50,000 of 275: 179 against 147), and what
+# base R's sort takes for 150.
 decreasing_spectra <- function(pieces, mz, g, fast) {
-    if (length(g$lengths) <= 12 + sum(g$lengths) / if (fast$collapse) 400 else 150) {
+    if (length(g$lengths) <= 12 + sum(g$lengths) / if (fast$collapse) 200 else 150) {
         # NA left out only where there is NA, since leaving it out copies
         falls <- vapply(pieces, is.unsorted, NA)
         if (anyNA(falls))
