@@ -147,14 +147,15 @@ came_grouped <- function(key, fast) {
     if (!anyDuplicated(key[groups$first])) groups
 }
 
-# Runs of equal numbers in order, found by comparing neighbours, a tenth
-# of what duplicated() and match() take, or by vctrs in a tenth of that
-# (13.7M rows: 19 ms against 157): their sizes, and the first of each.
+# Runs of equal ids in order, found by comparing neighbours, a tenth of
+# what duplicated() and match() take, or for numbers by vctrs in a tenth
+# of that (13.7M rows: 19 ms against 157); vctrs makes text in the native
+# encoding UTF-8 first, string by string (16M rows: 6 s).
 runs_of <- function(key, fast) {
     n <- length(key)
     if (n == 1L)
         return(list(sizes = 1L, first = 1L))
-    if (fast$vctrs) {
+    if (fast$vctrs && !is.character(key)) {
         sizes <- vctrs::vec_run_sizes(key)
         return(list(sizes = sizes, first = cumsum(c(1L, sizes[-length(sizes)]))))
     }
