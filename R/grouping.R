@@ -98,9 +98,11 @@ spectrum_codes <- function(by, spectra, call, ids, fast, mz = NULL) {
 # keeps one text in two encodings apart, and -0 from 0), never coarser:
 # R's rules then make such groups one spectrum. collapse's hash numbers
 # the groups as they first come in one pass, a fifth of what duplicated()
-# and match() take together; it does not group complex numbers. Text, and
-# numbers in order, go through its radix sort, faster there (below).
-# Without collapse, other numbers are sorted, by `mz` too where it is given.
+# and match() take together; it does not group complex numbers. Text goes
+# through its radix sort, faster there (below), and numbers in order are
+# runs. Without collapse, other numbers are sorted, by `mz` too where it
+# is given, and the order is kept for the cut (`order`); text that comes
+# id by id is its runs.
 id_groups <- function(by, fast, mz = NULL) {
     if (!length(by))
         return(list(codes = integer(), first = integer()))

@@ -98,11 +98,12 @@
 #' and in what order the spectra come, are then decided on one id of each
 #' group, by [factor()]'s own rules (or by [match()] against `spectra`), so
 #' that the result never depends on which package is installed. collapse
-#' (1.9.0 or later) groups the ids, with its hash or, for text and numbers
-#' in order, its radix sort, gathers shuffled rows into their spectra in one
-#' pass and sorts rows by spectrum and m/z; base R's [duplicated()],
-#' [match()] and `order(method = "radix")` do it otherwise, or with
-#' `options(Velkora.use_collapse = FALSE)`. Ids that come spectrum by
+#' (1.9.0 or later) groups the ids, with its hash or, for text, its radix
+#' sort, whose order then cuts the columns, gathers shuffled rows into their
+#' spectra in one pass and sorts rows by spectrum and m/z; base R's
+#' `order(method = "radix")` (numbers, sorted once, by m/z too where they
+#' are to be sorted so), [duplicated()] and [match()] do it otherwise, or
+#' with `options(Velkora.use_collapse = FALSE)`. Ids that come spectrum by
 #' spectrum are cut as counts, without sorting. Spectra in order are cut
 #' with `vctrs::vec_chop()` when vctrs 0.6.0 or later is installed, several
 #' times faster than with [split()]; `options(Velkora.use_vctrs = FALSE)`

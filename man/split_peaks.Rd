@@ -199,11 +199,12 @@ The rows of equal ids are grouped once; which groups are one spectrum,
 and in what order the spectra come, are then decided on one id of each
 group, by \code{\link[=factor]{factor()}}'s own rules (or by \code{\link[=match]{match()}} against \code{spectra}), so
 that the result never depends on which package is installed. collapse
-(1.9.0 or later) groups the ids, with its hash or, for text and numbers
-in order, its radix sort, gathers shuffled rows into their spectra in one
-pass and sorts rows by spectrum and m/z; base R's \code{\link[=duplicated]{duplicated()}},
-\code{\link[=match]{match()}} and \code{order(method = "radix")} do it otherwise, or with
-\code{options(Velkora.use_collapse = FALSE)}. Ids that come spectrum by
+(1.9.0 or later) groups the ids, with its hash or, for text, its radix
+sort, whose order then cuts the columns, gathers shuffled rows into their
+spectra in one pass and sorts rows by spectrum and m/z; base R's
+\code{order(method = "radix")} (numbers, sorted once, by m/z too where they
+are to be sorted so), \code{\link[=duplicated]{duplicated()}} and \code{\link[=match]{match()}} do it otherwise, or
+with \code{options(Velkora.use_collapse = FALSE)}. Ids that come spectrum by
 spectrum are cut as counts, without sorting. Spectra in order are cut
 with \code{vctrs::vec_chop()} when vctrs 0.6.0 or later is installed, several
 times faster than with \code{\link[=split]{split()}}; \code{options(Velkora.use_vctrs = FALSE)}
