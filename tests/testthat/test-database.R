@@ -100,14 +100,19 @@ test_that("what a database or a file changes in the values is known", {
     expect_identical(writeBin(nanoparquet::read_parquet(file)$intensity, raw()), writeBin(values, raw()))
 })
 
+# The picked serum peaks with a spectrum without peaks, and with metadata
+# of its own, after the `after`-th.
+serum_with_blank <- function(after) {
+    picked <- picked_serum_peaks()
+    blank <- MALDIquant::createMassPeaks(numeric(), numeric(), metaData = list(name = "blank"))
+    c(picked[seq_len(after)], list(blank = blank), picked[-seq_len(after)])
+}
+
 test_that("picked MassPeaks go through SQLite as a peak table and a spectra table, and come back identical", {
     skip_if_not_installed("MALDIquant")
     skip_if_not_installed("DBI")
     skip_if_not_installed("RSQLite")
-    picked <- picked_serum_peaks()
-    picked <- c(picked[1:8], list(blank = MALDIquant::createMassPeaks(numeric(), numeric(),
-                                                                      metaData = list(name = "blank"))),
-                picked[9:16])
+    picked <- serum_with_blank(8)
     meta <- lapply(picked, MALDIquant::metaData)
     con <- DBI::dbConnect(RSQLite::SQLite(), ":memory:")
     on.exit(DBI::dbDisconnect(con))
@@ -134,10 +139,7 @@ test_that("spectra_table() keeps the spectra and their metadata beside the peaks
     skip_if_not_installed("MALDIquant")
     skip_if_not_installed("DBI")
     skip_if_not_installed("RSQLite")
-    picked <- picked_serum_peaks()
-    picked <- c(picked[1:3], list(blank = MALDIquant::createMassPeaks(numeric(), numeric(),
-                                                                      metaData = list(name = "blank"))),
-                picked[4:16])
+    picked <- serum_with_blank(3)
     con <- DBI::dbConnect(RSQLite::SQLite(), ":memory:")
     on.exit(DBI::dbDisconnect(con))
     set.seed(40)
