@@ -161,8 +161,25 @@ runs_of <- function(key, fast) {
         sizes <- vctrs::vec_run_sizes(key)
         return(list(sizes = sizes, first = cumsum(c(1L, sizes[-length(sizes)]))))
     }
-    first <- c(1L, which(key[2:n] != key[seq_len(n - 1L)]) + 1L)
+    first <- c(1L, which(neighbours_differ(key)) + 1L)
     list(sizes = diff(c(first, n + 1L)), first = first)
+}
+
+# Whether each id differs from the one before it, as `!=` compares them
+# (one text in two encodings alike); NA and NaN differ from numbers, and
+# not from each other.
+neighbours_differ <- function(x) {
+    n <- length(x)
+    if (n < 2L)
+        return(logical())
+    a <- x[2:n]
+    b <- x[seq_len(n - 1L)]
+    differ <- a != b
+    if (anyNA(differ)) {
+        unknown <- which(is.na(differ))
+        differ[unknown] <- is.na(a[unknown]) != is.na(b[unknown])
+    }
+    differ
 }
 
 # Groups in sorted order by collapse's radix sort, which finds numbers in

@@ -203,19 +203,8 @@ read_part <- function(file, call) {
 # as R compares them, one text in two encodings alike; runs that the
 # comparison keeps apart but the texts put together are one.
 spectrum_runs <- function(ids) {
-    size <- length(ids[[1L]])
-    apart <- logical(max(0L, size - 1L))
-    for (id in ids) {
-        if (size > 1L) {
-            a <- id[-1L]
-            b <- id[-size]
-            differ <- a != b
-            if (anyNA(differ))
-                differ[is.na(differ)] <- is.na(a)[is.na(differ)] != is.na(b)[is.na(differ)]
-            apart <- apart | differ
-        }
-    }
-    start <- c(if (size) 1L, which(apart) + 1L)
+    apart <- Reduce(`|`, lapply(ids, neighbours_differ))
+    start <- c(if (length(ids[[1L]])) 1L, which(apart) + 1L)
     key <- run_keys(lapply(ids, `[`, start))
     merged <- c(TRUE, key[-1L] != key[-length(key)])
     list(start = start[merged], key = key[merged])
@@ -256,7 +245,7 @@ wanted_spectra <- function(spectra, columns, call) {
         fail(sprintf("'spectra' is a data frame without the id column%s %s", if (length(id) > 1L) "s" else "",
                      quoted(setdiff(id, names(spectra)))), call, "velkora_error_ids")
     wanted$names <- if (is.data.frame(spectra))
-                        do.call(paste, c(lapply(unname(as.list(spectra[id])), as.character), sep = "."))
+                        joined_ids(spectra[id])
                     else spectrum_names(spectra, call)
     wanted$spectra <- function(at) if (is.data.frame(spectra)) spectra[at, , drop = FALSE] else spectra[at]
     wanted
@@ -271,13 +260,7 @@ wanted_among <- function(wanted, ids, call) {
         return(as.integer(spectra_of_columns(ids, spectra, call)))
     if (length(ids) == 1L)
         return(spectra_among(ids[[1L]], spectra, call, sprintf("the column '%s'", names(ids))))
-    joined <- do.call(paste, c(lapply(unname(ids), as.character), sep = "."))
-    at <- matched_ids(joined, spectra)
-    if (anyNA(at))
-        refuse_unknown_rows(ids, is.na(at), call,
-                            sprintf(paste("the id columns %s, joined by \".\", have ids that are not among",
-                                          "'spectra', such as \"%s\""), quoted(names(ids)), joined[is.na(at)][1L]))
-    at
+    joined_among(ids, joined_ids(ids), seq_along(ids[[1L]]), spectra, call)
 }
 
 # The spectra of a piece's whole rows, as split_peaks() or as_mass_peaks()

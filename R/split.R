@@ -346,14 +346,27 @@ combined_ids <- function(columns, call, spectra, fast) {
     codes <- match(code, distinct)
     # names of spectra not among 'spectra' are refused here, where the
     # columns they come from are at hand
-    if (!is.null(spectra) && anyNA(at <- matched_ids(names, spectra))) {
+    if (!is.null(spectra))
+        joined_among(columns, names, codes, spectra, call)
+    list(ids = coded_factor(codes, names), spectra = spectra)
+}
+
+# Ids in several columns joined by ".", as split() names the combinations.
+joined_ids <- function(columns) do.call(paste, c(lapply(unname(as.list(columns)), as.character), sep = "."))
+
+# The place among 'spectra' of the spectra named by `names`, ids joined by
+# "."; `codes` are the spectrum of each row of `columns`. A name not among
+# them is refused, with the rows' combinations of ids.
+joined_among <- function(columns, names, codes, spectra, call) {
+    at <- matched_ids(names, spectra)
+    if (anyNA(at)) {
         unknown <- is.na(at)[codes]
         refuse_unknown_rows(columns, unknown, call,
                             sprintf(paste("the id columns %s, joined by \".\", have ids that are not among",
                                           "'spectra', such as \"%s\""),
                                     quoted(names(columns)), names[codes[which(unknown)[1L]]]))
     }
-    list(ids = coded_factor(codes, names), spectra = spectra)
+    at
 }
 refuse_combinations <- function(sizes, call) {
     if (prod(as.double(sizes)) > 2^53)
@@ -405,7 +418,7 @@ spectra_of_columns <- function(columns, spectra, call) {
                                                   vapply(columns, function(x) as.character(x[row]), "")),
                                           collapse = " and ")))
     }
-    names <- do.call(paste, c(lapply(unname(as.list(spectra[names(columns)])), as.character), sep = "."))
+    names <- joined_ids(spectra[names(columns)])
     coded_factor(at, names)
 }
 
