@@ -112,12 +112,11 @@ as_mass_peaks <- function(peaks, snr = NULL, metaData = NULL, spectra = NULL, so
     } else {
         if (!is.null(spectra) || !is.na(sort_mz) || !is.null(columns))
             fail("'spectra', 'sort_mz' and 'columns' go with a table of peaks", call)
-        if (already(peaks, "MassPeaks") && is.null(snr) && is.null(metaData))
+        if (is.null(snr) && is.null(metaData) && all_of(peaks, "MassPeaks"))
             return(peaks)
         spectrum <- mass_objects_columns(peaks, call)
         names <- names(peaks)
-        if (is.null(snr) && is_mass_objects(peaks) &&
-            all(vapply(peaks, function(x) is.null(x) || inherits(x, "MassPeaks"), NA)))
+        if (is.null(snr) && all_of(peaks, "MassPeaks", nulls = TRUE))
             snr <- kept_slot(peaks, "snr")
         if (is.null(metaData))
             metaData <- kept_slot(peaks, "metaData")
@@ -148,7 +147,7 @@ as_mass_peaks <- function(peaks, snr = NULL, metaData = NULL, spectra = NULL, so
 as_mass_spectra <- function(peaks, metaData = NULL) {
     call <- sys.call()
     needs_maldiquant("as_mass_spectra", call)
-    if (already(peaks, "MassSpectrum") && is.null(metaData))
+    if (is.null(metaData) && all_of(peaks, "MassSpectrum"))
         return(peaks)
     columns <- mass_objects_columns(peaks, call)
     if (is.null(metaData))
@@ -206,7 +205,7 @@ spectra_table <- function(x) {
 
 # The metadata of a spectra table, named by its ids for pairing by name.
 unserialized <- function(spectra, columns, call) {
-    id <- if (is.null(columns[["spectrum"]])) "spectrum" else columns[["spectrum"]]
+    id <- id_columns(columns)
     if (length(id) != 1L || !id %in% names(spectra))
         fail(sprintf("'spectra' is a table with a column 'metaData' and without the id column '%s'",
                      paste(id, collapse = "', '")), call, "velkora_error_ids")
@@ -215,10 +214,11 @@ unserialized <- function(spectra, columns, call) {
     meta
 }
 
-# A plain list of objects of the class wanted already, which are what they
+# Whether a plain list holds objects of `class` only (or, with `nulls`,
+# NULL elements too): objects of the class wanted already are what they
 # would be made into, whatever types their slots hold.
-already <- function(peaks, class) {
-    is_mass_objects(peaks) && all(vapply(peaks, inherits, NA, class))
+all_of <- function(peaks, class, nulls = FALSE) {
+    is_mass_objects(peaks) && all(vapply(peaks, function(x) inherits(x, class) || nulls && is.null(x), NA))
 }
 
 # What MALDIquant's objects hold beside their peaks, kept where no other

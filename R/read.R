@@ -240,12 +240,9 @@ wanted_spectra <- function(spectra, columns, call) {
     wanted <- new.env(parent = emptyenv())
     wanted$table <- spectra
     wanted$used <- logical(rows)
-    id <- if (is.null(columns[["spectrum"]])) "spectrum" else columns[["spectrum"]]
-    if (is.data.frame(spectra) && !all(id %in% names(spectra)))
-        fail(sprintf("'spectra' is a data frame without the id column%s %s", if (length(id) > 1L) "s" else "",
-                     quoted(setdiff(id, names(spectra)))), call, "velkora_error_ids")
-    wanted$names <- if (is.data.frame(spectra))
-                        joined_ids(spectra[id])
+    if (is.data.frame(spectra))
+        refuse_absent_id_columns(spectra, id_columns(columns), call)
+    wanted$names <- if (is.data.frame(spectra)) joined_ids(spectra[id_columns(columns)])
                     else spectrum_names(spectra, call)
     wanted$spectra <- function(at) if (is.data.frame(spectra)) spectra[at, , drop = FALSE] else spectra[at]
     wanted

@@ -225,8 +225,10 @@ split_into <- function(mz = NULL, intensity = NULL, lengths, by, spectra = NULL,
             if (length(columns$spectrum) == 1L) {
                 by <- .subset2(mz, columns$spectrum)
                 ids <- sprintf("the column '%s'", columns$spectrum)
-                if (is.data.frame(spectra))
-                    spectra <- .subset2(spectra, spectra_of_columns_named(spectra, columns$spectrum, call))
+                if (is.data.frame(spectra)) {
+                    refuse_absent_id_columns(spectra, columns$spectrum, call)
+                    spectra <- .subset2(spectra, columns$spectrum)
+                }
             } else {
                 by <- combined_ids(mz[columns$spectrum], call, spectra, fast)
                 spectra <- by$spectra
@@ -373,22 +375,22 @@ refuse_combinations <- function(sizes, call) {
         fail("the id columns have too many combinations of ids to number", call, "velkora_error_ids")
 }
 
-# The column of `spectra` that holds the spectra's ids.
-spectra_of_columns_named <- function(spectra, name, call) {
-    if (!name %in% names(spectra))
-        fail(sprintf("'spectra' is a data frame without the id column '%s'", name), call,
-             "velkora_error_ids")
-    name
+# The id columns of a table that `columns` names, "spectrum" by default.
+id_columns <- function(columns) if (is.null(columns[["spectrum"]])) "spectrum" else columns[["spectrum"]]
+
+# `spectra`, a data frame, must hold the id columns `wanted`.
+refuse_absent_id_columns <- function(spectra, wanted, call) {
+    absent <- setdiff(wanted, names(spectra))
+    if (length(absent))
+        fail(sprintf("'spectra' is a data frame without the id column%s %s", if (length(absent) > 1L) "s" else "",
+                     quoted(absent)), call, "velkora_error_ids")
 }
 
 # The spectrum of each row among the rows of `spectra`, a data frame with
 # the id columns: each column's ids are matched as 'by' is matched to
 # 'spectra', and the combinations by the places so found.
 spectra_of_columns <- function(columns, spectra, call) {
-    absent <- setdiff(names(columns), names(spectra))
-    if (length(absent))
-        fail(sprintf("'spectra' is a data frame without the id column%s %s", if (length(absent) > 1L) "s" else "",
-                     quoted(absent)), call, "velkora_error_ids")
+    refuse_absent_id_columns(spectra, names(columns), call)
     wanted <- 0
     code <- 0
     sizes <- integer()
