@@ -10,6 +10,8 @@
 #            order (an integer order, or collapse's GRP()), handed on to
 #            the cut so that the rows are not sorted again; NULL otherwise
 #   by_mz    whether `order` sorts each spectrum by m/z as well
+#   keys     where the rows come spectrum by spectrum as numbers in order,
+#            those numbers, which sort as the spectra do; NULL otherwise
 # `fast` says which accelerators the call uses, looked for once a call, as
 # accelerators_used() gives it; `mz`, given where the rows are to be sorted
 # by m/z, lets a sort of the ids sort them by m/z in the same pass.
@@ -27,11 +29,11 @@ grouping <- function(by, spectra, call, ids, fast, mz = NULL) {
               else if (!is.null(order)) FALSE
               else is.null(spectrum$codes) || !is.unsorted(spectrum$codes)
     list(codes = spectrum$codes, lengths = lengths, sorted = sorted, order = order,
-         by_mz = isTRUE(spectrum$by_mz))
+         by_mz = isTRUE(spectrum$by_mz), keys = spectrum$keys)
 }
 
 counted <- function(lengths) list(codes = NULL, lengths = lengths, sorted = TRUE, order = NULL,
-                                  by_mz = FALSE)
+                                  by_mz = FALSE, keys = NULL)
 
 # The spectrum of each row, in the rows' order.
 row_spectra <- function(g) {
@@ -44,6 +46,11 @@ row_spectra <- function(g) {
     codes[g$order] <- runs
     codes
 }
+
+# What sorts the rows as their spectra do: the ids, where they are numbers
+# in spectrum order, which spares making the spectrum of each row (12.6M
+# rows: 30 ms of the look's 70), or else the spectrum of each row.
+spectrum_keys <- function(g) if (!is.null(g$keys)) g$keys else row_spectra(g)
 
 # The spectrum of each row, the spectra's names and the number of rows of
 # each. A factor's codes are counted first, which finds codes outside its
@@ -80,7 +87,7 @@ spectrum_codes <- function(by, spectra, call, ids, fast, mz = NULL) {
             lengths <- integer(count)
             lengths[spectrum$codes] <- groups$sizes
             return(list(codes = NULL, names = spectrum$names, lengths = lengths, order = groups$order,
-                        by_mz = !is.null(groups$order) && !is.null(mz)))
+                        by_mz = !is.null(groups$order) && !is.null(mz), keys = groups$key))
         }
         codes <- rep.int(spectrum$codes, groups$sizes)
         if (!is.null(groups$order))
@@ -99,10 +106,12 @@ spectrum_codes <- function(by, spectra, call, ids, fast, mz = NULL) {
 # R's rules then make such groups one spectrum. collapse's hash numbers
 # the groups as they first come in one pass, a fifth of what duplicated()
 # and match() take together; it does not group complex numbers. Text goes
-# through its radix sort, faster there (below), and numbers in order are
-# runs. Without collapse, other numbers are sorted, by `mz` too where it
-# is given, and the order is kept for the cut (`order`); text that comes
-# id by id is its runs.
+# through its radix sort, faster there (below) but for a fixed cost that
+# is most of a short table's call (14 us; 3,000 rows: 136 us against the
+# hash's 122), and numbers in order are runs, kept as `key` too, which
+# sorts as the groups do. Without collapse, other numbers are sorted, by
+# `mz` too where it is given, and the order is kept for the cut (`order`);
+# text that comes id by id is its runs.
 id_groups <- function(by, fast, mz = NULL) {
     if (!length(by))
         return(list(codes = integer(), first = integer()))
@@ -110,11 +119,11 @@ id_groups <- function(by, fast, mz = NULL) {
     numbers_in_order <- !is.character(key) && !is.complex(key) && !inherits(key, "integer64") &&
         isFALSE(is.unsorted(key))
     if (numbers_in_order && (fast$vctrs || !fast$collapse))
-        return(runs_of(key, fast))
+        return(c(runs_of(key, fast), list(key = key)))
     if (fast$collapse && !is.complex(key)) {
-        groups <- if (is.character(key) || numbers_in_order) sorted_groups(key)
+        groups <- if (is.character(key) && length(key) >= 1e4 || numbers_in_order) sorted_groups(key)
         if (!is.null(groups))
-            return(groups)
+            return(if (numbers_in_order) c(groups, list(key = key)) else groups)
         codes <- collapse::group(key, starts = TRUE)
         # unclass() keeps the long vector where attributes<- would copy it
         return(list(codes = unclass(codes), first = attr(codes, "starts")))
@@ -310,7 +319,7 @@ spectrum_order <- function(g, mz, fast) {
     if (!is.null(mz) && g$by_mz)
         return(g$order)
     if (!is.null(mz))
-        return(sorted_rows(list(row_spectra(g), mz), fast))
+        return(sorted_rows(list(spectrum_keys(g), mz), fast))
     if (g$sorted)
         return(NULL)
     if (!is.null(g$order))
@@ -402,7 +411,7 @@ decreasing_spectra <- function(pieces, mz, g, fast) {
         return(sum(falls))
     }
     # the m/z in the order they were cut in, and the spectrum of each
-    spectrum <- if (is.null(mz)) rep.int(seq_along(g$lengths), g$lengths) else row_spectra(g)
+    spectrum <- if (is.null(mz)) rep.int(seq_along(g$lengths), g$lengths) else spectrum_keys(g)
     if (is.null(mz))
         mz <- unlist(pieces, use.names = FALSE)
     if (anyNA(mz)) {

@@ -443,6 +443,9 @@ refuse_unknown_rows <- function(columns, unknown, call, message) {
 as_column <- function(x, call) {
     if (is.null(x) || is.double(x) && !is.object(x) && is.null(dim(x)))
         return(x)
+    # plain integers and logicals cannot warn: no handler (2 us of a 3-row call)
+    if ((is.integer(x) || is.logical(x)) && !is.object(x))
+        return(as.double(x))
     in_name_of(if (inherits(x, "integer64")) as.double(x) else as.double(unclass(x)), call)
 }
 
