@@ -105,13 +105,16 @@ spectrum_codes <- function(by, spectra, call, ids, fast, mz = NULL) {
 # keeps one text in two encodings apart, and -0 from 0), never coarser:
 # R's rules then make such groups one spectrum. collapse's hash numbers
 # the groups as they first come in one pass, a fifth of what duplicated()
-# and match() take together; it does not group complex numbers. Text goes
-# through its radix sort, faster there (below) but for a fixed cost that
-# is most of a short table's call (14 us; 3,000 rows: 136 us against the
-# hash's 122), and numbers in order are runs, kept as `key` too, which
-# sorts as the groups do. Without collapse, other numbers are sorted, by
-# `mz` too where it is given, and the order is kept for the cut (`order`);
-# text that comes id by id is its runs.
+# and match() take together; it does not group complex numbers. Its radix
+# sort (below) groups text faster, and its order then cuts the columns,
+# which for shuffled numbers saves what the sort costs more than the hash
+# (1M spectra of 10 rows: 0.64 s against 0.94), unless the rows are to be
+# sorted by m/z as well (12.6M rows: 1.17 s against 1.01); it has a fixed
+# cost that is most of a short table's call (14 us; 3,000 rows of text:
+# 136 us against the hash's 122). Numbers in order are runs, kept as `key`
+# too, which sorts as the groups do. Without collapse, other numbers are
+# sorted, by `mz` too where it is given, and the order is kept for the cut
+# (`order`); text that comes id by id is its runs.
 id_groups <- function(by, fast, mz = NULL) {
     if (!length(by))
         return(list(codes = integer(), first = integer()))
@@ -121,7 +124,9 @@ id_groups <- function(by, fast, mz = NULL) {
     if (numbers_in_order && (fast$vctrs || !fast$collapse))
         return(c(runs_of(key, fast), list(key = key)))
     if (fast$collapse && !is.complex(key)) {
-        groups <- if (is.character(key) && length(key) >= 1e4 || numbers_in_order) sorted_groups(key)
+        sort <- numbers_in_order || length(key) >= 1e4 &&
+            (is.character(key) || is.null(mz) && !inherits(key, "integer64"))
+        groups <- if (sort) sorted_groups(key)
         if (!is.null(groups))
             return(if (numbers_in_order) c(groups, list(key = key)) else groups)
         codes <- collapse::group(key, starts = TRUE)
