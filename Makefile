@@ -184,7 +184,7 @@ bench: install
 # taking turns (bench/versions.R): with CRAN's collapse, with the collapse
 # a stock Debian R has, and without collapse; writes bench/VERSIONS.md.
 # Each release is installed once from its commit into a library of its own.
-RELEASES     ?= 0.4.0=ac28701 0.6.0=9895776 0.7.0=2e35c65
+RELEASES     ?= 0.4.0=ac28701 0.6.0=9895776 0.8.0=8b5a687
 RELEASE_LIBS := $(CURDIR)/.lib-releases
 bench-versions: install
 	@for r in $(RELEASES); do v=$${r%%=*}; c=$${r##*=}; \

@@ -1,7 +1,9 @@
-# This version beside the releases before it, cell by cell: each version
-# runs in processes of its own, taking turns with the others round after
-# round, on the same workloads, so that a cell that got slower is seen
-# before it lands. Run from the project root, after `make install`:
+# This version beside the releases before it, cell by cell: each cell of
+# each version runs in a process of its own that holds only the inputs of
+# that cell, the versions taking turns cell after cell and round after
+# round, so that a cell that got slower is seen before it lands, and what
+# one cell leaves in the heap (when R next collects, how large it lets the
+# heap grow) does not weigh on the next. Run from the project root, after `make install`:
 #   Rscript bench/versions.R
 # BENCH_VERSIONS names the versions and their libraries, as
 # "0.4.0=/lib/a 0.6.0=/lib/b this=.lib" (`make bench-versions` installs
@@ -100,6 +102,13 @@ cells <- function(name, w) {
     calls[!vapply(calls, is.null, NA)]
 }
 
+# The names that a cell's call gives its inputs by, as w$name or w[["name"]].
+inputs_of <- function(call) {
+    if (is.character(call) || is.name(call))
+        return(as.character(call))
+    if (is.call(call)) unlist(lapply(as.list(call), inputs_of))
+}
+
 seconds <- function(expr, env) {
     gc()
     t <- proc.time()[["elapsed"]]
@@ -127,23 +136,18 @@ if (length(args) && args[1L] == "--report") {
 }
 
 if (length(args) && args[1L] == "--run") {
-    # one process: a version's library, a workload's file, where to write
+    # one process: a version's library, the file of a cell's inputs, the
+    # workload and the cell, where to write its time
     library(Velkora, lib.loc = args[2L])
     if (identical(Sys.getenv("BENCH_PATH"), "none"))
         options(Velkora.use_collapse = FALSE)
     w <- readRDS(args[3L])
-    calls <- cells(args[4L], w)
-    pick <- Sys.getenv("BENCH_CELLS")
-    if (nzchar(pick))
-        calls <- calls[grepl(pick, names(calls))]
+    call <- cells(args[4L], w)[[args[5L]]]
     env <- environment()
     # the first call loads what the version uses, and is not timed; a
     # version that fails a cell has no time there
-    works <- vapply(calls, function(call) !inherits(try(eval(call, env), silent = TRUE), "try-error"), NA)
-    times <- vapply(seq_along(calls), function(i)
-        if (works[i]) median(replicate(3L, seconds(calls[[i]], env))) else NA_real_, 0)
-    names(times) <- names(calls)
-    saveRDS(times, args[5L])
+    works <- !inherits(try(eval(call, env), silent = TRUE), "try-error")
+    saveRDS(if (works) median(replicate(3L, seconds(call, env))) else NA_real_, args[6L])
     quit(save = "no")
 }
 
@@ -159,23 +163,34 @@ collapse <- if (path == "none") "none" else if (requireNamespace("collapse", qui
     as.character(packageVersion("collapse")) else "none installed"
 rscript <- file.path(R.home("bin"), "Rscript")
 field <- list()
+pick <- Sys.getenv("BENCH_CELLS")
 for (name in chosen) {
     set.seed(2027)
-    file <- file.path(dir, paste0(name, ".rds"))
-    saveRDS(workloads[[name]](), file, compress = FALSE)
-    got <- list()
+    w <- workloads[[name]]()
+    calls <- cells(name, w)
+    if (nzchar(pick))
+        calls <- calls[grepl(pick, names(calls))]
+    # each cell's inputs in a file of their own
+    files <- vapply(names(calls), function(cell) {
+        file <- tempfile("cell", dir, ".rds")
+        saveRDS(w[intersect(names(w), inputs_of(calls[[cell]]))], file, compress = FALSE)
+        file
+    }, "")
+    rm(w)
+    times <- file.path(dir, "times.rds")
+    got <- array(NA_real_, c(length(calls), length(versions), rounds),
+                 list(names(calls), names(versions), NULL))
     for (round in seq_len(rounds))
-        for (v in names(versions)) {
-            times <- file.path(dir, "times.rds")
-            status <- system2(rscript, c("bench/versions.R", "--run", versions[[v]], file, name, times))
-            if (status != 0L)
-                stop("the run of ", v, " on ", name, " failed")
-            got[[v]] <- cbind(got[[v]], readRDS(times))
-        }
-    unlink(file)
-    ms <- vapply(got, function(t) 1e3 * apply(t, 1L, median), numeric(nrow(got[[1L]])))
-    ms <- matrix(ms, ncol = length(versions), dimnames = list(rownames(got[[1L]]), names(versions)))
-    field[[name]] <- ms
+        for (cell in names(calls))
+            for (v in names(versions)) {
+                status <- system2(rscript, c("bench/versions.R", "--run", versions[[v]], files[[cell]],
+                                             name, shQuote(cell), times))
+                if (status != 0L)
+                    stop("the run of ", v, " on ", cell, " failed")
+                got[cell, v, round] <- readRDS(times)
+            }
+    unlink(files)
+    field[[name]] <- 1e3 * apply(got, c(1L, 2L), median)
     message(name, " done")
 }
 ms <- do.call(rbind, field)
