@@ -98,9 +98,10 @@
 #' and in what order the spectra come, are then decided on one id of each
 #' group, by [factor()]'s own rules (or by [match()] against `spectra`), so
 #' that the result never depends on which package is installed. collapse
-#' (1.9.0 or later) groups the ids, with its hash or, for text, its radix
-#' sort, whose order then cuts the columns, gathers shuffled rows into their
-#' spectra in one pass and sorts rows by spectrum and m/z; base R's
+#' (1.9.0 or later) groups the ids, with its hash or, for long columns of
+#' text and of numbers not sorted by m/z too, its radix sort, whose order
+#' then cuts the columns, gathers shuffled rows into their spectra in one
+#' pass and sorts rows by spectrum and m/z; base R's
 #' `order(method = "radix")` (numbers, sorted once, by m/z too where they
 #' are to be sorted so), [duplicated()] and [match()] do it otherwise, or
 #' with `options(Velkora.use_collapse = FALSE)`. Ids that come spectrum by

@@ -199,9 +199,10 @@ The rows of equal ids are grouped once; which groups are one spectrum,
 and in what order the spectra come, are then decided on one id of each
 group, by \code{\link[=factor]{factor()}}'s own rules (or by \code{\link[=match]{match()}} against \code{spectra}), so
 that the result never depends on which package is installed. collapse
-(1.9.0 or later) groups the ids, with its hash or, for text, its radix
-sort, whose order then cuts the columns, gathers shuffled rows into their
-spectra in one pass and sorts rows by spectrum and m/z; base R's
+(1.9.0 or later) groups the ids, with its hash or, for long columns of
+text and of numbers not sorted by m/z too, its radix sort, whose order
+then cuts the columns, gathers shuffled rows into their spectra in one
+pass and sorts rows by spectrum and m/z; base R's
 \code{order(method = "radix")} (numbers, sorted once, by m/z too where they
 are to be sorted so), \code{\link[=duplicated]{duplicated()}} and \code{\link[=match]{match()}} do it otherwise, or
 with \code{options(Velkora.use_collapse = FALSE)}. Ids that come spectrum by
