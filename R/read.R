@@ -107,12 +107,9 @@ read_peaks <- function(source, FUN = identity, n = 1e6, ..., spectra = NULL, sor
                 fail(sprintf("piece %d of 'source' is %s, not a data frame", piece, a_kind_of(table)), call)
             if (!nrow(table))
                 next
-            names <- table_columns(table, columns, call, extra, sprintf("piece %d of 'source'", piece))
-            if (is.null(taken))
-                taken <- names
-            else if (!identical(names, taken))
-                fail(sprintf("piece %d of 'source' has other columns than the first", piece), call)
-            table <- lapply(unlist(names, use.names = FALSE), function(name) .subset2(table, name))
+            part <- piece_columns(table, piece, taken, columns, extra, call)
+            taken <- part$names
+            table <- part$columns
             rows <- rows + length(table[[1L]])
             if (!is.null(carry))
                 table <- Map(c, carry, table)
@@ -159,6 +156,15 @@ read_peaks <- function(source, FUN = identity, n = 1e6, ..., spectra = NULL, sor
     }
     warn_mz_order(falls, call)
     values
+}
+
+# The columns of a piece that `columns` names, and their names; a piece
+# whose columns are not those of the first (`taken`) is refused.
+piece_columns <- function(table, piece, taken, columns, extra, call) {
+    names <- table_columns(table, columns, call, extra, sprintf("piece %d of 'source'", piece))
+    if (!is.null(taken) && !identical(names, taken))
+        fail(sprintf("piece %d of 'source' has other columns than the first", piece), call)
+    list(names = names, columns = lapply(unlist(names, use.names = FALSE), function(name) .subset2(table, name)))
 }
 
 # A function that gives the next piece of `source` as a data frame, and

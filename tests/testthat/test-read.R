@@ -155,6 +155,9 @@ test_that("MassPeaks in pieces keep their snr, and the arguments are checked", {
         got <- read_peaks(pieces, mass_peaks = TRUE, sort_mz = TRUE, spectra = c(unique(table$spectrum), "z"))
         want$z <- as_mass_peaks(list(z = NULL))$z
         expect_identical(all_pieces(got, names(want)), want)
+        # the first piece has the snr, the second not
+        expect_error(read_peaks(list(table, table[, -4]), mass_peaks = TRUE),
+                     "piece 2 of 'source' has other columns than the first", fixed = TRUE, class = "velkora_error")
     }
     cases <- list(
         list(quote(read_peaks(3)), "'source' must be a DBI result set"),
