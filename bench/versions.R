@@ -1,9 +1,9 @@
 # This version beside the releases before it, cell by cell: each cell of
-# each version runs in a process of its own that holds only the inputs of
-# that cell, the versions taking turns cell after cell and round after
-# round, so that a cell that got slower is seen before it lands, and what
-# one cell leaves in the heap (when R next collects, how large it lets the
-# heap grow) does not weigh on the next. Run from the project root, after `make install`:
+# each version runs in a process of its own that holds its workload's
+# tables, as a session holds its data, the versions taking turns cell
+# after cell and round after round, so that a cell that got slower is seen
+# before it lands, and what one cell leaves in the heap (when R next
+# collects, how large it lets the heap grow) does not weigh on the next. Run from the project root, after `make install`:
 #   Rscript bench/versions.R
 # BENCH_VERSIONS names the versions and their libraries, as
 # "0.4.0=/lib/a 0.6.0=/lib/b this=.lib" (`make bench-versions` installs
@@ -102,13 +102,6 @@ cells <- function(name, w) {
     calls[!vapply(calls, is.null, NA)]
 }
 
-# The names that a cell's call gives its inputs by, as w$name or w[["name"]].
-inputs_of <- function(call) {
-    if (is.character(call) || is.name(call))
-        return(as.character(call))
-    if (is.call(call)) unlist(lapply(as.list(call), inputs_of))
-}
-
 seconds <- function(expr, env) {
     gc()
     t <- proc.time()[["elapsed"]]
@@ -136,8 +129,8 @@ if (length(args) && args[1L] == "--report") {
 }
 
 if (length(args) && args[1L] == "--run") {
-    # one process: a version's library, the file of a cell's inputs, the
-    # workload and the cell, where to write its time
+    # one process: a version's library, the workload's file and name, the
+    # cell, where to write its time
     library(Velkora, lib.loc = args[2L])
     if (identical(Sys.getenv("BENCH_PATH"), "none"))
         options(Velkora.use_collapse = FALSE)
@@ -170,12 +163,8 @@ for (name in chosen) {
     calls <- cells(name, w)
     if (nzchar(pick))
         calls <- calls[grepl(pick, names(calls))]
-    # each cell's inputs in a file of their own
-    files <- vapply(names(calls), function(cell) {
-        file <- tempfile("cell", dir, ".rds")
-        saveRDS(w[intersect(names(w), inputs_of(calls[[cell]]))], file, compress = FALSE)
-        file
-    }, "")
+    file <- file.path(dir, paste0(name, ".rds"))
+    saveRDS(w, file, compress = FALSE)
     rm(w)
     times <- file.path(dir, "times.rds")
     got <- array(NA_real_, c(length(calls), length(versions), rounds),
@@ -183,13 +172,13 @@ for (name in chosen) {
     for (round in seq_len(rounds))
         for (cell in names(calls))
             for (v in names(versions)) {
-                status <- system2(rscript, c("bench/versions.R", "--run", versions[[v]], files[[cell]],
-                                             name, shQuote(cell), times))
+                status <- system2(rscript, c("bench/versions.R", "--run", versions[[v]], file, name,
+                                             shQuote(cell), times))
                 if (status != 0L)
                     stop("the run of ", v, " on ", cell, " failed")
                 got[cell, v, round] <- readRDS(times)
             }
-    unlink(files)
+    unlink(file)
     field[[name]] <- 1e3 * apply(got, c(1L, 2L), median)
     message(name, " done")
 }
