@@ -166,6 +166,7 @@ for (name in chosen) {
     file <- file.path(dir, paste0(name, ".rds"))
     saveRDS(w, file, compress = FALSE)
     rm(w)
+    invisible(gc())
     times <- file.path(dir, "times.rds")
     got <- array(NA_real_, c(length(calls), length(versions), rounds),
                  list(names(calls), names(versions), NULL))
