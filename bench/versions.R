@@ -120,10 +120,11 @@ if (length(args) && args[1L] == "--report") {
     writeLines(c("# This version beside the releases", "",
                  sprintf("Made by `make bench-versions` (bench/versions.R) on %s; %s.", format(Sys.Date()),
                          R.version.string), "",
-                 paste("Milliseconds, medians of the rounds, each round every version in a process of",
-                       "its own, taking turns, each cell the median of three calls after one untimed",
-                       "call; `this_vs_fastest_release` is the faster release's time over this",
-                       "version's. A release that fails a cell has no time there."), "",
+                 paste("Milliseconds, medians of the rounds, each cell of each version in a process of",
+                       "its own that holds the cell's workload, the versions taking turns, each cell the",
+                       "median of three calls after one untimed call; `this_vs_fastest_release` is the",
+                       "fastest release's time over this version's. A release that fails a cell has no",
+                       "time there."), "",
                  sections), file.path(out, "VERSIONS.md"))
     quit(save = "no")
 }
