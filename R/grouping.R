@@ -164,7 +164,7 @@ came_grouped <- function(key, fast) {
 }
 
 # Runs of numbers in order. Integers from 1 to at most the number of rows,
-# as ids numbered 1, 2, ... are, are counted by tabulate(), in half the
+# as ids numbered 1, 2, ... are, are counted by tabulate(), in a third of the
 # time vctrs takes to find the runs (11.8M rows: 6 ms against 21).
 sorted_runs <- function(key, fast) {
     n <- length(key)
