@@ -124,9 +124,9 @@ id_groups <- function(by, fast, mz = NULL) {
     if (numbers_in_order && (fast$vctrs || !fast$collapse))
         return(c(sorted_runs(key, fast), list(key = key)))
     if (fast$collapse && !is.complex(key)) {
-        sort <- numbers_in_order || length(key) >= 1e4 &&
+        radix <- numbers_in_order || length(key) >= 1e4 &&
             (is.character(key) || is.null(mz) && !inherits(key, "integer64"))
-        groups <- if (sort) sorted_groups(key)
+        groups <- if (radix) sorted_groups(key)
         if (!is.null(groups))
             return(if (numbers_in_order) c(groups, list(key = key)) else groups)
         codes <- collapse::group(key, starts = TRUE)
