@@ -62,14 +62,29 @@ accelerator_table <- list(
     vctrs = list(package = "vctrs", needs = "0.6.0", option = "Velkora.use_vctrs",
                  job = "cuts rows in spectrum order into spectra", instead = "split()", verb = "is"))
 
-# Which of them split_peaks() uses, looked for once a call. collapse
-# before 2.0 gathers shuffled rows into their groups in one pass only along
-# the order of the rows by group, and takes twice as long without it
-# (12.6M rows, 300,000 groups: 0.09 s a column with it, 0.22 s without).
+# Which of them split_peaks() uses. collapse before 2.0 gathers shuffled
+# rows into their groups in one pass only along the order of the rows by
+# group, and takes twice as long without it (12.6M rows, 300,000 groups:
+# 0.09 s a column with it, 0.22 s without). What was found is kept with
+# the options and the namespaces it was found under, and looked for again
+# when one of them changes (or, while a package is not loaded, the library
+# path): looking costs 4 us of a 3-row call, and comparing them 2.
 accelerators_used <- function() {
+    seen <- accelerators$used
+    if (identical(seen$under, accelerators_under()) &&
+        (seen$loaded || identical(seen$paths, .libPaths())))
+        return(seen$fast)
     collapse <- use_collapse()
-    list(collapse = collapse, vctrs = use_vctrs(),
-         gather_in_order = collapse && isTRUE(accelerators$collapse$major < 2L))
+    fast <- list(collapse = collapse, vctrs = use_vctrs(),
+                 gather_in_order = collapse && isTRUE(accelerators$collapse$major < 2L))
+    under <- accelerators_under()
+    accelerators$used <- list(under = under, loaded = !is.null(under[[3L]]) && !is.null(under[[4L]]),
+                              paths = .libPaths(), fast = fast)
+    fast
+}
+accelerators_under <- function() {
+    list(getOption("Velkora.use_collapse", TRUE), getOption("Velkora.use_vctrs", TRUE),
+         .getNamespace("collapse"), .getNamespace("vctrs"))
 }
 
 # Whether split_peaks() uses collapse, and vctrs.

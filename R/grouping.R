@@ -25,9 +25,8 @@ grouping <- function(by, spectra, call, ids, fast, mz = NULL) {
     lengths <- spectrum$lengths
     names(lengths) <- spectrum$names
     order <- spectrum$order
-    sorted <- if (inherits(order, "GRP")) isTRUE(order$ordered[["sorted"]])
-              else if (!is.null(order)) FALSE
-              else is.null(spectrum$codes) || !is.unsorted(spectrum$codes)
+    sorted <- if (is.null(order)) is.null(spectrum$codes) || !is.unsorted(spectrum$codes)
+              else inherits(order, "GRP") && isTRUE(order$ordered[["sorted"]])
     list(codes = spectrum$codes, lengths = lengths, sorted = sorted, order = order,
          by_mz = isTRUE(spectrum$by_mz), keys = spectrum$keys)
 }
@@ -154,10 +153,10 @@ id_groups <- function(by, fast, mz = NULL) {
 # groups: found by comparing neighbours where the runs' ids are distinct,
 # a third of what duplicated() and match() take (13.7M rows: 0.1 s against
 # 0.3 s). NULL where the first thousand rows are not in runs, or the runs
-# are not the groups.
+# are not the groups, and for text of no more than a thousand rows, which
+# duplicated() and match() group as fast.
 came_grouped <- function(key, fast) {
-    head <- runs_of(key[seq_len(min(length(key), 1000L))], fast)
-    if (length(head$sizes) > 100L)
+    if (length(key) <= 1000L || length(runs_of(key[seq_len(1000L)], fast)$sizes) > 100L)
         return(NULL)
     groups <- runs_of(key, fast)
     if (!anyDuplicated(key[groups$first])) groups
@@ -329,7 +328,8 @@ exact_integer64 <- function(x) {
 # grouping of the rows by spectrum, which gathers a column into its spectra
 # in one pass (0.11 s for 12.7M rows, where sorting the rows and gathering
 # each column in their order takes 0.1 s and 0.23 s a column), or without
-# collapse the rows sorted by spectrum. The grouping is made as GRP() makes
+# collapse the rows sorted by spectrum, and NULL for a few rows, which the
+# cut takes as they are. The grouping is made as GRP() makes
 # it (its elements as ?GRP lists them), from the codes and counts at hand,
 # with the rows' order by spectrum where collapse gathers along it.
 spectrum_order <- function(g, mz, fast) {
@@ -341,6 +341,10 @@ spectrum_order <- function(g, mz, fast) {
         return(NULL)
     if (!is.null(g$order))
         return(g$order)
+    # without collapse, a few rows are cut by split() on their spectra as they
+    # are, which spares sorting them (30 rows: 7 us against 11 with vctrs)
+    if (!fast$collapse && length(g$codes) < 1000L)
+        return(NULL)
     # collapse before 2.0 gathers along that order only where no spectrum
     # is empty, and twice as slowly otherwise (10M rows, 1M spectra some of
     # them empty: 0.23 s a column, where sorting and chopping take 0.16 s)
@@ -355,12 +359,15 @@ spectrum_order <- function(g, mz, fast) {
 }
 
 # A column cut into one vector a spectrum, its rows put in spectrum order
-# by `order`, which spectrum_order() gives.
+# by `order`, which spectrum_order() gives, or by split() on their spectra
+# where it gives none for rows out of order.
 cut_column <- function(x, g, order, fast) {
     if (is.null(x))
         return(NULL)
     if (inherits(order, "GRP"))
         return(collapse::gsplit(x, order))
+    if (is.null(order) && !g$sorted)
+        return(split(x, coded_factor(g$codes, seq_along(g$lengths))))
     chop(if (is.null(order)) x else x[order], g$lengths, fast)
 }
 
@@ -381,10 +388,10 @@ radix_order <- function(keys, fast) {
     if (!fast$collapse)
         return(if (length(keys) == 1L) order(keys[[1L]], method = "radix")
                else order(keys[[1L]], keys[[2L]], method = "radix"))
-    signless <- function(x) if (is.double(x) && collapse::anyv(x, 0)) x + 0 else x
     if (length(keys) == 1L) collapse::radixorder(signless(keys[[1L]]))
     else collapse::radixorder(signless(keys[[1L]]), signless(keys[[2L]]))
 }
+signless <- function(x) if (is.double(x) && collapse::anyv(x, 0)) x + 0 else x
 sorted_rows <- function(keys, fast) {
     order <- radix_order(keys, fast)
     in_order <- if (is.null(attr(order, "sorted"))) !is.unsorted(order) else isTRUE(attr(order, "sorted"))

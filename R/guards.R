@@ -216,14 +216,15 @@ refuse_ids <- function(by, call = sys.call(-1L), ids = "'by'") {
     if (is.raw(by))
         fail(sprintf("%s must not be raw, which cannot be ordered: convert it with as.integer()", ids),
              call, "velkora_error_ids")
-    refuse_integer64(by, ids, call)
+    if (is.object(by))
+        refuse_integer64(by, ids, call)
     # a factor's NA codes are found with its bad codes
     if (!is.factor(by) && has_na(by))
         fail(sprintf("%s must not contain NA", ids), call, "velkora_error_ids")
 }
 # NA, but not NaN, which split() and factor() take as an id.
 has_na <- function(x) {
-    if (inherits(x, "integer64")) any(is.na(x))
+    if (is.object(x) && inherits(x, "integer64")) any(is.na(x))
     else anyNA(x) && (!is.double(x) && !is.complex(x) || any(is.na(x) & !is.nan(x)))
 }
 

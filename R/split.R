@@ -302,7 +302,9 @@ split_into <- function(mz = NULL, intensity = NULL, lengths, by, spectra = NULL,
     if (!is.null(extra))
         return(list(lengths = g$lengths, mz = pieces, intensity = intensity,
                     extra = cut_column(more, g, order, fast)))
-    peaks <- routine(.Call(C_pack_peaks, pieces, intensity), call)
+    # doubles cut here, which pack_peaks() takes as they are: nothing for it
+    # to refuse or convert, and no handlers (4 us of a 3-row call)
+    peaks <- .Call(C_pack_peaks, pieces, intensity)
     names(peaks) <- names(g$lengths)
     list(peaks = peaks)
 }
@@ -465,7 +467,7 @@ coded_factor <- function(codes, levels) {
 # since factor() names its levels by the ids as unique() leaves them and
 # then matches the classed ids to them, which can miss them all.
 as_ids <- function(by, call, ids = "'by'", counted = FALSE) {
-    if (inherits(by, "POSIXlt"))
+    if (is.object(by) && inherits(by, "POSIXlt"))
         by <- as.POSIXct(by)
     refuse_ids(by, call, ids)
     if (is.factor(by)) {

@@ -116,6 +116,16 @@ test_that("an accelerator is looked for once for each time its namespace is load
     expect_identical(seen$vctrs$namespace, asNamespace("vctrs"))
 })
 
+test_that("what split_peaks() uses follows the options from one call to the next", {
+    used <- Velkora:::accelerators_used()
+    old <- options(Velkora.use_collapse = FALSE, Velkora.use_vctrs = FALSE)
+    on.exit(options(old))
+    expect_identical(unlist(Velkora:::accelerators_used()[c("collapse", "vctrs")]),
+                     c(collapse = FALSE, vctrs = FALSE))
+    options(old)
+    expect_identical(Velkora:::accelerators_used(), used)
+})
+
 test_that("the mistakes that users make most are told how to put them right", {
     tab <- data.frame(spectrum = c("b", "a", "b"), mz = c(1, 2, 3), intensity = c(0.5, 0.25, 0.125))
     f <- flatten_peaks(split_peaks(tab))
