@@ -71,17 +71,17 @@ accelerator_table <- list(
 # path): looking costs 4 us of a 3-row call, and comparing them 2.
 accelerators_used <- function() {
     seen <- accelerators$used
-    if (identical(seen$under, accelerators_under()) &&
-        (seen$loaded || identical(seen$paths, .libPaths())))
+    loaded <- !is.null(seen$under[[3L]]) && !is.null(seen$under[[4L]])
+    if (identical(seen$under, accelerators_under()) && (loaded || identical(seen$paths, .libPaths())))
         return(seen$fast)
     collapse <- use_collapse()
     fast <- list(collapse = collapse, vctrs = use_vctrs(),
                  gather_in_order = collapse && isTRUE(accelerators$collapse$major < 2L))
-    under <- accelerators_under()
-    accelerators$used <- list(under = under, loaded = !is.null(under[[3L]]) && !is.null(under[[4L]]),
-                              paths = .libPaths(), fast = fast)
+    # looking loads the namespaces: what it was found under is taken after
+    accelerators$used <- list(under = accelerators_under(), paths = .libPaths(), fast = fast)
     fast
 }
+# The options, and the namespaces of collapse and vctrs (NULL where not loaded).
 accelerators_under <- function() {
     list(getOption("Velkora.use_collapse", TRUE), getOption("Velkora.use_vctrs", TRUE),
          .getNamespace("collapse"), .getNamespace("vctrs"))

@@ -328,8 +328,8 @@ exact_integer64 <- function(x) {
 # grouping of the rows by spectrum, which gathers a column into its spectra
 # in one pass (0.11 s for 12.7M rows, where sorting the rows and gathering
 # each column in their order takes 0.1 s and 0.23 s a column), or without
-# collapse the rows sorted by spectrum, and NULL for a few rows, which the
-# cut takes as they are. The grouping is made as GRP() makes
+# collapse the rows sorted by spectrum, or for a few rows their spectra as
+# a factor, which split() cuts by. The grouping is made as GRP() makes
 # it (its elements as ?GRP lists them), from the codes and counts at hand,
 # with the rows' order by spectrum where collapse gathers along it.
 spectrum_order <- function(g, mz, fast) {
@@ -344,7 +344,7 @@ spectrum_order <- function(g, mz, fast) {
     # without collapse, a few rows are cut by split() on their spectra as they
     # are, which spares sorting them (30 rows: 7 us against 11 with vctrs)
     if (!fast$collapse && length(g$codes) < 1000L)
-        return(NULL)
+        return(coded_factor(g$codes, seq_along(g$lengths)))
     # collapse before 2.0 gathers along that order only where no spectrum
     # is empty, and twice as slowly otherwise (10M rows, 1M spectra some of
     # them empty: 0.23 s a column, where sorting and chopping take 0.16 s)
@@ -359,15 +359,15 @@ spectrum_order <- function(g, mz, fast) {
 }
 
 # A column cut into one vector a spectrum, its rows put in spectrum order
-# by `order`, which spectrum_order() gives, or by split() on their spectra
-# where it gives none for rows out of order.
+# by `order`, which spectrum_order() gives, or by split() where it gives
+# the spectra of the rows.
 cut_column <- function(x, g, order, fast) {
     if (is.null(x))
         return(NULL)
     if (inherits(order, "GRP"))
         return(collapse::gsplit(x, order))
-    if (is.null(order) && !g$sorted)
-        return(split(x, coded_factor(g$codes, seq_along(g$lengths))))
+    if (is.factor(order))
+        return(split(x, order))
     chop(if (is.null(order)) x else x[order], g$lengths, fast)
 }
 
