@@ -221,6 +221,11 @@ sorted_groups <- function(key) {
     first <- groups$order[attr(groups$order, "starts")]
     if (isTRUE(groups$ordered[["sorted"]]))
         return(list(sizes = groups$group.sizes, first = first))
+    # a few groups are gathered faster by the group of each row than along
+    # the sort's order (12M rows in 10 groups: 0.045 s a column against
+    # 0.066; from 10,000 groups the order is faster)
+    if (groups$N.groups < 1000L)
+        groups$order <- NULL
     list(codes = groups$group.id, first = first, grp = groups)
 }
 
