@@ -122,11 +122,11 @@ if (length(args) && args[1L] == "--report") {
                          R.version.string), "",
                  paste("Milliseconds, medians of the rounds, each cell of each version in a process of",
                        "its own that holds the cell's workload, the versions taking turns, each cell the",
-                       "median of three calls after one untimed call, with glibc's malloc kept to fresh",
-                       "pages for blocks of 128 KiB or more (bench/versions.R says why);",
-                       "`this_vs_fastest_release` is the",
-                       "fastest release's time over this version's. A release that fails a cell has no",
-                       "time there."), "",
+                       "median of three calls after one untimed call. R collects before each call and",
+                       "not within one, and glibc's malloc keeps to fresh pages for blocks of 128 KiB",
+                       "or more, so that no version's figures depend on what its untimed call left",
+                       "(bench/versions.R says why). `this_vs_fastest_release` is the fastest release's",
+                       "time over this version's. A release that fails a cell has no time there."), "",
                  sections), file.path(out, "VERSIONS.md"))
     quit(save = "no")
 }
@@ -158,15 +158,20 @@ dir.create(dir)
 collapse <- if (path == "none") "none" else if (requireNamespace("collapse", quietly = TRUE))
     as.character(packageVersion("collapse")) else "none installed"
 rscript <- file.path(R.home("bin"), "Rscript")
-# glibc's malloc serves blocks of 128 KiB or more from fresh pages until a
-# process frees one, then from its heap, up to 32 MiB, and gives the heap's
-# top back once enough of it is free: what a version's first call freed
-# then decided whether a long spectrum's pieces and matrices fault their
-# pages in: on 1,000 profile spectra of 55M points, two versions doing the
-# same work measured 0.66 and 0.79 s, and the other way round without
-# collapse. Every process keeps to fresh pages, the state each starts in
-# (both 0.79 s).
-fresh_pages <- "MALLOC_MMAP_THRESHOLD_=131072"
+# Each process starts in the same state whatever the version did before
+# its timed calls. R starts with room for 40M nodes and 8 GB of vectors,
+# so that it collects at the gc() before each timed call and not within
+# one: a collection within a call marks the whole workload (1.3 s on the
+# small one, against 0.55 s for the call), and whether a call set one off
+# depended on where the untimed call had left R's counters (the same
+# version 0.54 s or 1.99 s, call after call). And glibc's malloc keeps to
+# fresh pages for blocks of 128 KiB or more: it serves them from its heap
+# once a process has freed one, and gives the heap's top back once enough
+# of it is free, so that what a version's untimed call freed decided
+# whether long spectra fault their pages in (1,000 profile spectra of 55M
+# points: two versions doing the same work took 0.66 and 0.79 s, and the
+# other way round without collapse; both 0.79 s on fresh pages).
+child_env <- c("R_NSIZE=40000000", "R_VSIZE=8000000000", "MALLOC_MMAP_THRESHOLD_=131072")
 field <- list()
 pick <- Sys.getenv("BENCH_CELLS")
 for (name in chosen) {
@@ -186,7 +191,7 @@ for (name in chosen) {
         for (cell in names(calls))
             for (v in names(versions)) {
                 status <- system2(rscript, c("bench/versions.R", "--run", versions[[v]], file, name,
-                                             shQuote(cell), times), env = fresh_pages)
+                                             shQuote(cell), times), env = child_env)
                 if (status != 0L)
                     stop("the run of ", v, " on ", cell, " failed")
                 got[cell, v, round] <- readRDS(times)
