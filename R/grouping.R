@@ -86,7 +86,7 @@ spectrum_codes <- function(by, spectra, call, ids, fast, mz = NULL) {
             lengths <- integer(count)
             lengths[spectrum$codes] <- groups$sizes
             return(list(codes = NULL, names = spectrum$names, lengths = lengths, order = groups$order,
-                        by_mz = isTRUE(groups$by_mz), keys = groups$key))
+                        by_mz = !is.null(groups$order) && !is.null(mz), keys = groups$key))
         }
         codes <- rep.int(spectrum$codes, groups$sizes)
         if (!is.null(groups$order))
@@ -111,10 +111,9 @@ spectrum_codes <- function(by, spectra, call, ids, fast, mz = NULL) {
 # sorted by m/z as well (12.6M rows: 1.17 s against 1.01); it has a fixed
 # cost that is most of a short table's call (14 us; 3,000 rows of text:
 # 136 us against the hash's 122). Numbers in order are runs, kept as `key`
-# too, which sorts as the groups do. Without collapse, text that comes id
-# by id is its runs; other numbers are sorted, by `mz` too where it is
-# given, and text of more than 1,000 rows by itself (by its bytes), and
-# the order is kept for the cut (`order`).
+# too, which sorts as the groups do. Without collapse, other numbers are
+# sorted, by `mz` too where it is given, and the order is kept for the cut
+# (`order`); text that comes id by id is its runs.
 id_groups <- function(by, fast, mz = NULL) {
     if (!length(by))
         return(list(codes = integer(), first = integer()))
@@ -133,53 +132,21 @@ id_groups <- function(by, fast, mz = NULL) {
         # unclass() keeps the long vector where attributes<- would copy it
         return(list(codes = unclass(codes), first = attr(codes, "starts")))
     }
+    if (!inherits(key, "integer64") && (is.integer(key) || is.double(key) || is.logical(key)) &&
+        !anyNA(key)) {
+        # other numbers are put in order by a radix sort, then found as
+        # runs, a third of what duplicated() and match() take; the order is
+        # kept for the cut
+        order <- if (is.null(mz)) order(key, method = "radix") else order(key, mz, method = "radix")
+        groups <- sorted_runs(key[order], fast)
+        return(list(sizes = groups$sizes, first = order[groups$first], order = order))
+    }
     if (is.character(key) && !is.null(groups <- came_grouped(key, fast)))
         return(groups)
-    # found as runs once sorted, a third of what duplicated() and match()
-    # take for numbers, and for text less by what the sort spares the cut
-    # (1M spectra of 10 rows, shuffled: 1.58 s a call against 2.11). Text
-    # is sorted by itself alone: sorted by m/z as well, a run's first row
-    # would be that of its least m/z, where the copy that names a spectrum
-    # (one text in two encodings) is that of the row where it first comes.
-    numbers <- !inherits(key, "integer64") && (is.integer(key) || is.double(key) || is.logical(key)) &&
-        !anyNA(key)
-    order <- if (numbers) rows_order(key, mz)
-             else if (is.character(key) && length(key) > 1000L) text_order(key)
-    if (!is.null(order)) {
-        groups <- if (numbers) sorted_runs(key[order], fast) else text_runs(key[order], fast)
-        return(list(sizes = groups$sizes, first = order[groups$first], order = order,
-                    by_mz = numbers && !is.null(mz)))
-    }
     first <- which(!duplicated(key))
     list(codes = if (inherits(key, "integer64")) bit64::match(key, key[first])
                  else match(key, key[first]),
          first = first)
-}
-
-# The rows in order of their ids, and of `mz` where it is given, by base R's
-# radix sort. It refuses text in the native encoding that is not ASCII,
-# as read.csv() gives it, as collapse's does, which duplicated() and
-# match() take: NULL then.
-rows_order <- function(key, mz = NULL) {
-    if (is.null(mz)) order(key, method = "radix") else order(key, mz, method = "radix")
-}
-text_order <- function(key) tryCatch(rows_order(key), error = function(e) NULL)
-
-# Runs of sorted text. The sort puts the copies of one text in latin1 and
-# in UTF-8 apart, by their bytes, but next to each other, where comparing
-# neighbours takes them for one run, whose first row need not be where the
-# text first comes, which names the spectrum. Such a run begins and ends
-# in copies of different counts of bytes: it is cut where the count
-# changes, and R's rules then make its parts one spectrum.
-text_runs <- function(text, fast) {
-    runs <- runs_of(text, fast)
-    last <- runs$first + runs$sizes - 1L
-    if (all(nchar(text[runs$first], "bytes") == nchar(text[last], "bytes")))
-        return(runs)
-    n <- length(text)
-    bytes <- nchar(text, "bytes")
-    first <- c(1L, which(neighbours_differ(text) | bytes[2:n] != bytes[seq_len(n - 1L)]) + 1L)
-    list(sizes = diff(c(first, n + 1L)), first = first)
 }
 
 # Text that comes id by id, as ORDER BY gives it, whose runs are its
