@@ -281,10 +281,12 @@ id_order <- function(id, fast) {
     radix_order(list(if (is.character(id)) enc2utf8(id) else as.vector(unclass(id))), fast)
 }
 
-# The names of `spectra`, which each must have.
+# The names of `spectra`, which each must have. As for ids, only a class's
+# as.character() gives NA, where `spectra` has none; asking of plain
+# numbers would write out every name.
 spectrum_names <- function(spectra, call) {
     names <- as.character(spectra)
-    if (anyNA(names))
+    if (is.object(spectra) && anyNA(names))
         fail("'spectra' has ids whose text is NA, which cannot name a spectrum", call, "velkora_error_ids")
     names
 }
