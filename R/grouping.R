@@ -86,7 +86,7 @@ spectrum_codes <- function(by, spectra, call, ids, fast, mz = NULL) {
             lengths <- integer(count)
             lengths[spectrum$codes] <- groups$sizes
             return(list(codes = NULL, names = spectrum$names, lengths = lengths, order = groups$order,
-                        by_mz = !is.null(groups$order) && !is.null(mz), keys = groups$key))
+                        by_mz = isTRUE(groups$by_mz), keys = groups$key))
         }
         codes <- rep.int(spectrum$codes, groups$sizes)
         if (!is.null(groups$order))
@@ -113,7 +113,8 @@ spectrum_codes <- function(by, spectra, call, ids, fast, mz = NULL) {
 # 136 us against the hash's 122). Numbers in order are runs, kept as `key`
 # too, which sorts as the groups do. Without collapse, other numbers are
 # sorted, by `mz` too where it is given, and the order is kept for the cut
-# (`order`); text that comes id by id is its runs.
+# (`order`, `by_mz`); text that comes id by id is its runs, and text with
+# few repeats is sorted too.
 id_groups <- function(by, fast, mz = NULL) {
     if (!length(by))
         return(list(codes = integer(), first = integer()))
@@ -139,14 +140,58 @@ id_groups <- function(by, fast, mz = NULL) {
         # kept for the cut
         order <- if (is.null(mz)) order(key, method = "radix") else order(key, mz, method = "radix")
         groups <- sorted_runs(key[order], fast)
-        return(list(sizes = groups$sizes, first = order[groups$first], order = order))
+        return(list(sizes = groups$sizes, first = order[groups$first], order = order,
+                    by_mz = !is.null(mz)))
     }
     if (is.character(key) && !is.null(groups <- came_grouped(key, fast)))
         return(groups)
+    # text with few repeats is grouped faster by a radix sort, by itself
+    # alone: sorted by m/z as well, the first row of a run would be that of
+    # its least m/z, where the copy that names a spectrum (one text in two
+    # encodings) is that of the row where it first comes
+    order <- if (is.character(key) && length(key) > 1000L && few_repeats(key)) text_order(key)
+    if (!is.null(order)) {
+        groups <- text_runs(key[order], fast)
+        return(list(sizes = groups$sizes, first = order[groups$first], order = order))
+    }
     first <- which(!duplicated(key))
     list(codes = if (inherits(key, "integer64")) bit64::match(key, key[first])
                  else match(key, key[first]),
          first = first)
+}
+
+# Whether text repeats in fewer than one of 50 rows, told by 10,000 rows
+# spread over the column. duplicated() and match() then hash a table of
+# nearly as many ids as rows, and base R's radix sort groups them faster
+# (1M spectra of 10 rows, shuffled: 1.58 s a call against 2.11); where ids
+# repeat more, the hash is faster (100,000 spectra of 164 rows, by
+# intensity: 1.52 s against 1.96).
+few_repeats <- function(key) {
+    n <- length(key)
+    seen <- key[if (n > 1e4) seq.int(1, n, length.out = 1e4) else seq_len(n)]
+    sum(duplicated(seen)) < length(seen) / 50
+}
+
+# The rows in order of their text, by base R's radix sort, which refuses
+# text in the native encoding that is not ASCII, as read.csv() gives it,
+# and which duplicated() and match() take: NULL then.
+text_order <- function(key) tryCatch(order(key, method = "radix"), error = function(e) NULL)
+
+# Runs of sorted text. The sort puts the copies of one text in latin1 and
+# in UTF-8 apart, by their bytes, but maybe next to each other, where
+# comparing neighbours takes them for one run, whose first row need not be
+# where the text first comes, which names the spectrum. Such a run begins
+# and ends in copies of different counts of bytes: it is cut where the
+# count changes, and R's rules then make its parts one spectrum.
+text_runs <- function(text, fast) {
+    runs <- runs_of(text, fast)
+    last <- runs$first + runs$sizes - 1L
+    if (all(nchar(text[runs$first], "bytes") == nchar(text[last], "bytes")))
+        return(runs)
+    n <- length(text)
+    bytes <- nchar(text, "bytes")
+    first <- c(1L, which(neighbours_differ(text) | bytes[2:n] != bytes[seq_len(n - 1L)]) + 1L)
+    list(sizes = diff(c(first, n + 1L)), first = first)
 }
 
 # Text that comes id by id, as ORDER BY gives it, whose runs are its

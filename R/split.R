@@ -103,7 +103,8 @@
 #' then cuts the columns, gathers shuffled rows into their spectra in one
 #' pass and sorts rows by spectrum and m/z; base R's
 #' `order(method = "radix")` (numbers, sorted once, by m/z too where they
-#' are to be sorted so), [duplicated()] and [match()] do it otherwise, or
+#' are to be sorted so, and text that seldom repeats), [duplicated()] and
+#' [match()] do it otherwise, or
 #' with `options(Velkora.use_collapse = FALSE)`. Ids that come spectrum by
 #' spectrum are cut as counts, without sorting. Spectra in order are cut
 #' with `vctrs::vec_chop()` when vctrs 0.6.0 or later is installed, several

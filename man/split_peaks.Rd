@@ -204,7 +204,8 @@ text and of numbers not sorted by m/z too, its radix sort, whose order
 then cuts the columns, gathers shuffled rows into their spectra in one
 pass and sorts rows by spectrum and m/z; base R's
 \code{order(method = "radix")} (numbers, sorted once, by m/z too where they
-are to be sorted so), \code{\link[=duplicated]{duplicated()}} and \code{\link[=match]{match()}} do it otherwise, or
+are to be sorted so, and text that seldom repeats), \code{\link[=duplicated]{duplicated()}} and
+\code{\link[=match]{match()}} do it otherwise, or
 with \code{options(Velkora.use_collapse = FALSE)}. Ids that come spectrum by
 spectrum are cut as counts, without sorting. Spectra in order are cut
 with \code{vctrs::vec_chop()} when vctrs 0.6.0 or later is installed, several

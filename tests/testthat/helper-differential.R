@@ -33,6 +33,15 @@ differential_draws <- function() {
         # rbind(read.csv(f), dbGetQuery(con, q)): one text in two marks
         file_and_database = function(n) sample(c(csv, stored), n, TRUE),
         latin1_and_utf8 = function(n) sample(c(latin1, stored), n, TRUE),
+        # text that seldom repeats, its copies in latin1 and in UTF-8, which
+        # end alike and so sort next to each other
+        rare_words = function(n) {
+            ids <- paste0(sample.int(max(1L, 6L * n), n, TRUE), "_", sample(stored, n, TRUE),
+                          recycle0 = TRUE)
+            latin <- runif(n) < 0.5
+            ids[latin] <- iconv(ids[latin], "UTF-8", "latin1")
+            ids
+        },
         accents = function(n) sample(c("e\u0301", "\u00e9", "e", "f", "E"), n, TRUE),
         doubles = function(n) sample(c(-0, 0, NaN, 0.1 + 0.2, 0.3, -Inf, 1e5), n, TRUE),
         # without NaN, numbers in order are runs of the rows
