@@ -151,7 +151,7 @@ id_groups <- function(by, fast, mz = NULL) {
     # encodings) is that of the row where it first comes
     order <- if (is.character(key) && length(key) > 1000L && few_repeats(key)) text_order(key)
     if (!is.null(order)) {
-        groups <- text_runs(key[order], fast)
+        groups <- text_runs(key[order])
         return(list(sizes = groups$sizes, first = order[groups$first], order = order))
     }
     first <- which(!duplicated(key))
@@ -183,14 +183,15 @@ text_order <- function(key) tryCatch(order(key, method = "radix"), error = funct
 # where the text first comes, which names the spectrum. Such a run begins
 # and ends in copies of different counts of bytes: it is cut where the
 # count changes, and R's rules then make its parts one spectrum.
-text_runs <- function(text, fast) {
-    runs <- runs_of(text, fast)
-    last <- runs$first + runs$sizes - 1L
-    if (all(nchar(text[runs$first], "bytes") == nchar(text[last], "bytes")))
-        return(runs)
+text_runs <- function(text) {
     n <- length(text)
-    bytes <- nchar(text, "bytes")
-    first <- c(1L, which(neighbours_differ(text) | bytes[2:n] != bytes[seq_len(n - 1L)]) + 1L)
+    differ <- neighbours_differ(text)
+    first <- c(1L, which(differ) + 1L)
+    last <- c(first[-1L] - 1L, n)
+    if (any(nchar(text[first], "bytes") != nchar(text[last], "bytes"))) {
+        bytes <- nchar(text, "bytes")
+        first <- c(1L, which(differ | bytes[-1L] != bytes[-n]) + 1L)
+    }
     list(sizes = diff(c(first, n + 1L)), first = first)
 }
 
