@@ -331,9 +331,9 @@ factor_levels <- function(id, first, call, ids, fast) {
 id_order <- function(id, fast) {
     if (inherits(id, "integer64") && length(id)) {
         unit <- bit64::as.integer64(4294967296)
-        return(radix_order(list(as.double(id %/% unit), as.double(id %% unit)), fast))
+        return(radix_order(as.double(id %/% unit), as.double(id %% unit), fast = fast))
     }
-    radix_order(list(if (is.character(id)) enc2utf8(id) else as.vector(unclass(id))), fast)
+    radix_order(if (is.character(id)) enc2utf8(id) else as.vector(unclass(id)), fast = fast)
 }
 
 # The names of `spectra`, which each must have. As for ids, only a class's
@@ -401,7 +401,7 @@ spectrum_order <- function(g, mz, fast) {
     if (!is.null(mz) && g$by_mz)
         return(g$order)
     if (!is.null(mz))
-        return(sorted_rows(list(spectrum_keys(g), mz), fast))
+        return(sorted_rows(spectrum_keys(g), mz, fast))
     if (g$sorted)
         return(NULL)
     if (!is.null(g$order))
@@ -414,7 +414,7 @@ spectrum_order <- function(g, mz, fast) {
     # is empty, and twice as slowly otherwise (10M rows, 1M spectra some of
     # them empty: 0.23 s a column, where sorting and chopping take 0.16 s)
     if (!fast$collapse || fast$gather_in_order && !all(g$lengths > 0L))
-        return(sorted_rows(list(g$codes), fast))
+        return(sorted_rows(g$codes, fast = fast))
     order <- if (fast$gather_in_order) collapse::radixorder(g$codes, starts = TRUE, group.sizes = TRUE)
     groups <- list(N.groups = length(g$lengths), group.id = g$codes, group.sizes = unname(g$lengths),
                    groups = NULL, group.vars = NULL, ordered = c(ordered = TRUE, sorted = FALSE),
@@ -448,20 +448,19 @@ chop <- function(x, sizes, fast) {
     split(x, coded_factor(rep.int(seq_along(sizes), sizes), seq_along(sizes)))
 }
 
-# The rows stably sorted by `keys`, one or two plain vectors, by a radix sort:
+# The rows stably sorted by `x`, then `y`, plain vectors, by a radix sort:
 # collapse's where it can be used, base R's otherwise. collapse puts -0
 # before 0, which R takes as equal, so a double key with a zero is given
 # as +0. sorted_rows() gives NULL where the rows are in order already.
-radix_order <- function(keys, fast) {
+radix_order <- function(x, y = NULL, fast) {
     if (!fast$collapse)
-        return(if (length(keys) == 1L) order(keys[[1L]], method = "radix")
-               else order(keys[[1L]], keys[[2L]], method = "radix"))
-    if (length(keys) == 1L) collapse::radixorder(signless(keys[[1L]]))
-    else collapse::radixorder(signless(keys[[1L]]), signless(keys[[2L]]))
+        return(if (is.null(y)) order(x, method = "radix") else order(x, y, method = "radix"))
+    if (is.null(y)) collapse::radixorder(signless(x))
+    else collapse::radixorder(signless(x), signless(y))
 }
 signless <- function(x) if (is.double(x) && collapse::anyv(x, 0)) x + 0 else x
-sorted_rows <- function(keys, fast) {
-    order <- radix_order(keys, fast)
+sorted_rows <- function(x, y = NULL, fast) {
+    order <- radix_order(x, y, fast)
     sorted <- if (is.null(attr(order, "sorted"))) in_order(order) else isTRUE(attr(order, "sorted"))
     if (!sorted) order
 }
@@ -511,6 +510,6 @@ decreasing_spectra <- function(pieces, mz, g, fast) {
         mz <- mz[known]
         spectrum <- spectrum[known]
     }
-    order <- sorted_rows(list(spectrum, mz), fast)
+    order <- sorted_rows(spectrum, mz, fast)
     if (is.null(order)) 0L else length(unique(spectrum[order != seq_along(order)]))
 }

@@ -34,8 +34,8 @@ refuse_flat_peaks <- function(x, arg, instead, call = sys.call(-1L)) {
 table_columns <- function(table, columns, call = sys.call(-1L), extra = NULL,
                           arg = sprintf("'%s'", if (is.null(extra)) "mz" else "peaks")) {
     wanted <- list(spectrum = "spectrum", mz = "mz", intensity = "intensity")
-    single <- c("mz", "intensity", extra)
     if (!is.null(columns)) {
+        single <- c("mz", "intensity", extra)
         if (!is.list(columns) && !is.character(columns) || is.null(names(columns)) ||
             !all(names(columns) %in% c(names(wanted), extra)) || anyDuplicated(names(columns)) ||
             !all(vapply(columns, function(x) is.character(x) && length(x) && !anyNA(x), NA)) ||
@@ -51,7 +51,7 @@ table_columns <- function(table, columns, call = sys.call(-1L), extra = NULL,
     if (!is.null(extra) && is.null(wanted[[extra]]) && extra %in% names(table))
         wanted[[extra]] <- extra
     wanted_names <- unlist(wanted, use.names = FALSE)
-    absent <- wanted_names[!wanted_names %in% names(table)]
+    absent <- wanted_names[match(wanted_names, names(table), 0L) == 0L]
     if (length(absent))
         fail(sprintf(paste("%s is a table without the column%s %s, of the columns %s:",
                            "columns = list(spectrum = , mz = , intensity = ) names the ones",

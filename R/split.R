@@ -214,11 +214,7 @@ split_into <- function(mz = NULL, intensity = NULL, lengths, by, spectra = NULL,
     ids <- "'by'"
     more <- NULL
     if (missing(lengths) && alone && !grouped) {
-        if (is_flat_peaks(mz) && is.null(extra)) {
-            intensity <- mz$intensity
-            lengths <- mz$lengths
-            mz <- mz$mz
-        } else if (is.data.frame(mz)) {
+        if (is.data.frame(mz)) {
             columns <- table_columns(mz, columns, call, extra)
             from_table <- TRUE
             intensity <- .subset2(mz, columns$intensity)
@@ -238,6 +234,10 @@ split_into <- function(mz = NULL, intensity = NULL, lengths, by, spectra = NULL,
             }
             grouped <- TRUE
             mz <- .subset2(mz, columns$mz)
+        } else if (is_flat_peaks(mz) && is.null(extra)) {
+            intensity <- mz$intensity
+            lengths <- mz$lengths
+            mz <- mz$mz
         } else if (!is.null(extra)) {
             fail("'peaks' must be a table of peaks or a list of peak matrices", call)
         }
@@ -276,9 +276,10 @@ split_into <- function(mz = NULL, intensity = NULL, lengths, by, spectra = NULL,
     if (!is.null(more) && (is.factor(more) || !is.numeric(more) && !is.logical(more)))
         fail(sprintf("the column '%s' must be numeric, not %s", columns[[extra]], a_kind_of(more)),
              call)
-    given <- c(mz = length(mz), intensity = length(intensity), extra = length(more))
-    given <- given[c(!is.null(mz), !is.null(intensity), !is.null(more)) & given != total]
-    if (length(given))
+    if (!is.null(mz) && length(mz) != total || !is.null(intensity) && length(intensity) != total ||
+        !is.null(more) && length(more) != total) {
+        given <- c(mz = length(mz), intensity = length(intensity), extra = length(more))
+        given <- given[c(!is.null(mz), !is.null(intensity), !is.null(more)) & given != total]
         fail(sprintf("%s differs from the length of '%s' (%.0f)%s",
                      if (grouped) sprintf("length of %s (%.0f)", ids, total)
                      else sprintf("sum of 'lengths' (%.0f)", total), names(given)[1L], given[[1L]],
@@ -287,6 +288,7 @@ split_into <- function(mz = NULL, intensity = NULL, lengths, by, spectra = NULL,
                      else if (length(lengths) == given[[1L]])
                          "; for the spectrum of each peak, give 'by =' instead of 'lengths'"
                      else ""), call, "velkora_error_lengths")
+    }
     # counts from table() fit only rows in spectrum order, which a table's
     # rows need not be: their m/z are looked at, as with ids
     tabled <- !grouped && inherits(lengths, "table")
