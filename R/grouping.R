@@ -184,15 +184,12 @@ text_order <- function(key) tryCatch(order(key, method = "radix"), error = funct
 # and ends in copies of different counts of bytes: it is cut where the
 # count changes, and R's rules then make its parts one spectrum.
 text_runs <- function(text) {
-    n <- length(text)
     differ <- neighbours_differ(text)
-    first <- c(1L, which(differ) + 1L)
-    last <- c(first[-1L] - 1L, n)
-    if (any(nchar(text[first], "bytes") != nchar(text[last], "bytes"))) {
-        bytes <- nchar(text, "bytes")
-        first <- c(1L, which(differ | bytes[-1L] != bytes[-n]) + 1L)
-    }
-    list(sizes = diff(c(first, n + 1L)), first = first)
+    runs <- runs_where(differ)
+    last <- runs$first + runs$sizes - 1L
+    if (any(nchar(text[runs$first], "bytes") != nchar(text[last], "bytes")))
+        runs <- runs_where(differ | neighbours_differ(nchar(text, "bytes")))
+    runs
 }
 
 # Text that comes id by id, as ORDER BY gives it, whose runs are its
@@ -241,8 +238,12 @@ runs_of <- function(key, fast) {
         sizes <- vctrs::vec_run_sizes(key)
         return(list(sizes = sizes, first = cumsum(c(1L, sizes[-length(sizes)]))))
     }
-    first <- c(1L, which(neighbours_differ(key)) + 1L)
-    list(sizes = diff(c(first, n + 1L)), first = first)
+    runs_where(neighbours_differ(key))
+}
+# The runs of rows that begin where each row `differs` from the one before.
+runs_where <- function(differs) {
+    first <- c(1L, which(differs) + 1L)
+    list(sizes = diff(c(first, length(differs) + 2L)), first = first)
 }
 
 # Whether each id differs from the one before it, as `!=` compares them
